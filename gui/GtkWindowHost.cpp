@@ -524,7 +524,7 @@ void GtkWindowHost::buildChrome(const std::string& title) {
                               KeyPressed::make([this, phase](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
                                   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()));
                                   switch (keyRoute(keyval, state, focus, phase == GTK_PHASE_BUBBLE)) {
-                                      case KeyRoute::Focus: return FALSE;
+                                      case KeyRoute::Focus: return dropsTyping(focus) ? TRUE : FALSE;
                                       case KeyRoute::EndTyping:
                                           endTyping(focus);
                                           scheduleSync();
@@ -602,6 +602,14 @@ bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
     const bool taken = platform::KeyCommands::perform(*window_, command);
     if (taken) scheduleSync();
     return taken;
+}
+
+bool GtkWindowHost::dropsTyping(GtkWidget* focus) const {
+    // A field (or a page) of the view tree types for the screen on top; while the window does not
+    // show that screen, what is typed would land unseen in a field the reader did not pick.
+    if (!focus || window_->showsTopScreen() || !gtk_widget_is_ancestor(focus, content_.get())) return false;
+    ZVLog("[KEYS] typing dropped: the screen it was meant for has gone or is going");
+    return true;
 }
 
 std::string GtkWindowHost::shownTitle() const {

@@ -91,9 +91,10 @@ public:
     // Ctrl+P: the print command of the top screen (the screen shown, or the one it presents).
     bool printTopScreen();
     // What a key standing for a touch does (KeyInput.h): the command goes to what is on top.
-    // Answers whether anything took it. While the window holds the picture of what it showed
-    // before (at most kHeldPictureSeconds), the command waits, and acts once the window shows
-    // the screen on top (drawn, or with its loading state): a key acts on what is shown.
+    // Answers whether anything took it. While the window does not show the screen on top (it
+    // holds the picture of what it showed before, at most kHeldPictureSeconds, or has not painted
+    // the change yet), the command is dropped (KeyCommands::perform), as is a press (TouchInput)
+    // and what is typed into a field or page of the view tree: input acts on what is shown.
     bool performKeyCommand(platform::KeyCommand command);
 
     // Makes the platform window key and visible (its root screen appears) and presents the GTK
@@ -194,6 +195,9 @@ private:
     // showed before in front, its slide begun (its pages drawn or not).
     bool showsTopScreenInPicture() const;
     std::string shownTitle() const;
+    // Whether a key for the focused widget `focus` is dropped: it lies in the view tree and the
+    // window does not show the screen on top (platform::Window::showsTopScreen).
+    bool dropsTyping(GtkWidget* focus) const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far (the view tree's, without the status-bar strip,
     // which is drawn once, over it) stays in front of the content until every page that can be

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PopoverController.h"
@@ -127,8 +128,9 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
             const size_t popovers = window ? platform::PopoverController::visiblePopovers(window.get()).size() : 0;
             pointerDown({x, y}, eventSeconds(GTK_EVENT_CONTROLLER(g)));
             // A touch that closed a popover is spent on closing it: the page under the finger
-            // (its own link) never gets it; nor does a page beside a presented sheet.
-            if (besideSheet_ || (window && platform::PopoverController::visiblePopovers(window.get()).size() < popovers))
+            // (its own link) never gets it; nor does a page beside a presented sheet, nor one
+            // on a screen the window does not show.
+            if (dropped_ || besideSheet_ || (window && platform::PopoverController::visiblePopovers(window.get()).size() < popovers))
                 gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
         }));
     signals_.push_back(SignalConnection::connect<void(GtkGestureDrag*, double, double)>(
@@ -158,12 +160,24 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
             double x = 0, y = 0;
             gtk_gesture_get_bounding_box_center(g, &x, &y);
             pinchBegin({x, y});
+            if (pinchDropped_) gtk_gesture_set_state(g, GTK_EVENT_SEQUENCE_CLAIMED);
         }));
     signals_.push_back(SignalConnection::connect<void(GtkGestureZoom*, double)>(
         zoomObject, "scale-changed",
         [this](GtkGestureZoom*, double scale) { pinchChange(scale, g_get_monotonic_time() / 1e6); }));
     signals_.push_back(SignalConnection::connect<void(GtkGesture*, GdkEventSequence*)>(
         zoomObject, "end", [this](GtkGesture*, GdkEventSequence*) { pinchEnd(); }));
+
+    // The other buttons are the page's (its menu, a middle click); on a screen the window does not
+    // show they reach nothing either.
+    GtkGesture* buttons = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(buttons), 0);
+    GObject* buttonsObject = add(GTK_EVENT_CONTROLLER(buttons));
+    signals_.push_back(SignalConnection::connect<void(GtkGestureClick*, int, double, double)>(
+        buttonsObject, "pressed", [this](GtkGestureClick* g, int, double x, double y) {
+            if (gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(g)) == GDK_BUTTON_PRIMARY) return;
+            if (dropsAt({x, y}, "press")) gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
+        }));
 
     // Wheel events carry no position here: the pointer's last place over the widget stands in.
     GtkEventController* motion = gtk_event_controller_motion_new();
@@ -249,12 +263,38 @@ std::vector<std::weak_ptr<platform::GestureRecognizer>> TouchInput::pansOfFinger
     return pans;
 }
 
+bool TouchInput::dropsAt(Point p, const char* what) {
+    auto window = window_.lock();
+    if (!window || window->showsTopScreen()) {
+        toldScroll_ = false;
+        return false;
+    }
+    // A popover shown over the screens still takes what lands on it.
+    const Point w = toWindow(p);
+    for (const auto& popover : platform::PopoverController::visiblePopovers(window.get())) {
+        View& box = popover->popoverView();
+        if (box.window() && box.convertRectToView(box.bounds(), nullptr).contains(w)) return false;
+    }
+    const bool scrolling = std::string(what) == "scroll";
+    if (!scrolling || !toldScroll_)
+        ZVLog("[POINTER] %s dropped: the screen it was aimed at has gone or is going", what);
+    toldScroll_ = toldScroll_ || scrolling;
+    return true;
+}
+
 void TouchInput::pointerDown(Point p, double seconds) {
     if (down_) pointerCancel();
     besideSheet_ = false;
+    dropped_ = false;
     auto window = window_.lock();
     // While the application ignores interaction, no finger reaches views or recognizers.
     if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
+    // A press acts on what the window shows: while it does not show the screen on top, the
+    // press, and the moves and the release that belong to it, reach nothing.
+    if (dropsAt(p, "press")) {
+        dropped_ = true;
+        return;
+    }
     if (onStatusBar(p)) {
         onStrip_ = true;
         if (statusBarTap_) statusBarTap_(p);
@@ -434,6 +474,8 @@ void TouchInput::longPress(Point p) {
 bool TouchInput::scroll(Point p, double dx, double dy, bool zoom) {
     auto window = window_.lock();
     if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return false;
+    // Taken, so that no page scrolls either.
+    if (dropsAt(p, "scroll")) return true;
     const Point w = toWindow(p);
     View* hit = window->hitTest(w, nullptr);
     if (!hit || insideWebView(hit)) return false;
@@ -496,7 +538,12 @@ bool TouchInput::wheelTurnsPage(platform::ScrollView& view, double dx, double dy
 void TouchInput::pinchBegin(Point p) {
     auto window = window_.lock();
     pinch_.reset();
+    pinchDropped_ = false;
     if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
+    if (dropsAt(p, "pinch")) {
+        pinchDropped_ = true;
+        return;
+    }
     const Point w = toWindow(p);
     View* hit = window->hitTest(w, nullptr);
     if (!hit || insideWebView(hit)) return;

@@ -2,6 +2,12 @@
 // Mouse and touchpad input on a window's view tree, turned into what the platform's views
 // expect of fingers.
 //
+// Input acts on what the window shows: while it does not show the screen on top
+// (platform::Window::showsTopScreen: a new screen is not on screen yet, or the one shown has gone),
+// a press (its moves and its release), a press of another button, a pinch and the wheel reach
+// nothing, neither views nor pages, except on a popover shown over the screens. A window no host
+// draws shows its top screen at once.
+//
 // The primary button is one finger: pressing hit-tests the view tree and sends a began touch
 // through Window::sendEvent (so the window's own filter sees it first), moving sends moved
 // touches, releasing an ended touch (the window lets tap recognizers see it there). On the way
@@ -96,6 +102,15 @@ private:
     bool onStrip_ = false;
     // The last press landed beside a sheet presented over the screens: it reached nothing.
     bool besideSheet_ = false;
+    // The last press, or pinch, came while the window did not show the screen on top: it, and
+    // what belongs to it, reach nothing (dropsAt).
+    bool dropped_ = false;
+    bool pinchDropped_ = false;
+    bool toldScroll_ = false;  // a dropped scroll was logged since the window last showed its top
+    // Whether input at `p` (widget coordinates) reaches nothing because the window does not show
+    // the screen on top (platform::Window::showsTopScreen), unless it lands on a popover shown
+    // over the screens; logs what was dropped (`what`).
+    bool dropsAt(platform::Point p, const char* what);
     std::weak_ptr<platform::View> touched_;
     platform::Point start_;  // window coordinates
     platform::Point last_;

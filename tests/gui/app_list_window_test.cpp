@@ -80,6 +80,7 @@ TEST_F(AppListWindow, TheWheelAndADragPastTheTopPullTheRefreshControl) {
     viewtest::spinFor(0.2);
 
     // The wheel turned up at the top pulls once it has gone the pull distance.
+    ASSERT_TRUE(viewtest::untilShown(*host));
     EXPECT_TRUE(host->input().scroll({150, 150}, 0, -40, false));
     EXPECT_EQ(pulls, 0);
     EXPECT_TRUE(host->input().scroll({150, 150}, 0, -40, false));

@@ -93,6 +93,7 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
 
     // Ctrl with the wheel zooms in around the pointer; a double click goes back to the whole photo.
     const platform::Point middle = g->view().convertPointToView({bounds.width() / 2, bounds.height() / 2}, nullptr);
+    ASSERT_TRUE(viewtest::untilShown(*host_));
     for (int step = 0; step < 4; ++step) EXPECT_TRUE(host_->input().scroll(middle, 0, -1, true));
     ASSERT_TRUE(spinUntil([&] { return g->scrollView()->zoomed() && !g->scrollView()->isAnimating(); }, 5)) << "no zoom";
     ASSERT_TRUE(picture("gallery-window-zoomed.png"));

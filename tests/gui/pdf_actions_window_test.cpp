@@ -166,6 +166,7 @@ TEST_F(PdfFavouriteWindowTest, TheBookmarkButtonMakesTheArticleAFavouriteOnTheSe
 
     auto& mark = viewer->mainToolbar()->markButton();
     const auto at = mark.convertRectToView(mark.bounds(), nullptr).center();
+    ASSERT_TRUE(viewtest::untilShown(*host_));
     host_->input().pointerDown(at, 1);
     host_->input().pointerUp(at, 1.05);
     EXPECT_EQ(document->bookmarks(), std::set<int>{1});

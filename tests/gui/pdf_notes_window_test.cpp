@@ -36,6 +36,7 @@ protected:
     // A click of the window's own pointer at `point` of the viewer's view.
     void click(platform::Point point) {
         const platform::Point inWindow = reader()->view().convertPointToView(point, nullptr);
+        EXPECT_TRUE(viewtest::untilShown(*host_));
         host_->input().pointerDown(inWindow, clock_);
         host_->input().pointerUp(inWindow, clock_ + 0.05);
         clock_ += 1;

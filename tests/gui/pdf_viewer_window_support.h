@@ -75,11 +75,13 @@ struct PdfViewerWindowTest : WindowTest {
             10);
     }
     void click(platform::Point p) {
+        EXPECT_TRUE(untilShown(*host));
         host->input().pointerDown(p, clock);
         host->input().pointerUp(p, clock + 0.05);
         clock += 1;  // far enough apart to count as single clicks
     }
     void drag(platform::Point from, platform::Point to) {
+        EXPECT_TRUE(untilShown(*host));
         host->input().pointerDown(from, clock);
         for (int i = 1; i <= 4; ++i)
             host->input().pointerMove({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4},

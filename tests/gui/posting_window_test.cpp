@@ -47,6 +47,7 @@ TEST_F(PostingWindow, TypingUpdatesTheCounterAndThe141stCharacterIsRefused) {
 
     // A click in the text view gives it the keyboard.
     const platform::Rect field = posting->postTextView->convertRectToView(posting->postTextView->bounds(), nullptr);
+    ASSERT_TRUE(viewtest::untilShown(*host));
     host->input().pointerDown(field.center(), 1.0);
     host->input().pointerUp(field.center(), 1.1);
     ASSERT_TRUE(viewtest::spinUntil([] { return focusedWidget() && GTK_IS_TEXT_VIEW(focusedWidget()); }));

@@ -50,6 +50,7 @@ TEST_F(ReaderBars, TheModeSwitchFillsItsSelectedSegmentAndAClickSelectsTheOther)
     EXPECT_EQ(p.at(237, 12), 0x0000ffu);
     EXPECT_NE(p.at(308, 12), 0x0000ffu);
 
+    ASSERT_TRUE(viewtest::untilShown(*host));
     host->input().pointerDown({300, 23}, 1.0);
     host->input().pointerUp({300, 23}, 1.1);
     EXPECT_EQ(modes, std::vector<long>{ThumbsMainToolbar::kBookmarkedSegment});
@@ -91,6 +92,7 @@ TEST_F(ReaderBars, DraggingAlongThePageBarTurnsThePageWhenTheFingerRests) {
     // The row of 10 thumbnails spans x 41…279; drag from page 1 to the right end and hold.
     const Rect track = bar->trackControl().frame();
     const double y = 240 - 24;
+    ASSERT_TRUE(viewtest::untilShown(*host));
     host->input().pointerDown({track.minX() + 3, y}, 1.0);
     host->input().pointerMove({track.minX() + 100, y}, 1.1);
     host->input().pointerMove({track.maxX() - 3, y}, 1.2);

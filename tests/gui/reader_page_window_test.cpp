@@ -70,6 +70,7 @@ TEST_F(ReaderPage, APageShowsAndADoubleTapDrawsItAgainAsSharpAsAtFit) {
     ASSERT_LT(atFit.darkest, 128) << "the rule shows at fit";
 
     // A double tap at the rule's middle (page 100, 75): zoom 4 around it, the rule now at rows 150 and 151.
+    ASSERT_TRUE(viewtest::untilShown(*host));
     host->input().pointerDown({200, 150}, 1.0);
     host->input().pointerUp({200, 150}, 1.05);
     host->input().pointerDown({200, 150}, 1.2);

@@ -255,15 +255,16 @@ protected:
     // the page is mapped in the window.
     template <class Pointer>
     bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
-        // The window's picture of what it showed before takes the clicks while it stands, and a
-        // screen that slides in moves away from where a click was aimed (an animated push slides
-        // when the window draws before the push has ended, which a busy moment decides).
+        // A click reaches nothing while the window does not show the screen on top (its picture of
+        // what it showed before, a change not painted yet), and a screen that slides in moves away
+        // from where a click was aimed (an animated push slides when the window draws before the
+        // push has ended, which a busy moment decides).
         if (!web || !spinUntil(
                         [&] {
                             host_->sync();
                             auto* top = topScreen();
                             return gtk_widget_get_mapped(web->widget()) && !host_->isHoldingPreviousLook() &&
-                                   !(top && host_->isSliding(&top->view()));
+                                   delegate().window()->showsTopScreen() && !(top && host_->isSliding(&top->view()));
                         },
                         10))
             return false;

@@ -126,6 +126,7 @@ TEST_F(RichTextWindow, ColumnsWithAPictureAndASidebarShowAndADragTurnsToPageTwo)
     EXPECT_EQ(second.count(Rect(10, 20, 12, 12), 0xcc1a1a, 30), 0) << "the header scrolled away";
 
     // A wheel notch turns a whole page back; a touchpad's small steps turn it once they add up to one.
+    ASSERT_TRUE(viewtest::untilShown(*host));
     EXPECT_TRUE(host->input().scroll({300, 300}, 0, -40, false));
     EXPECT_EQ(view->contentOffset().y, 0);
     EXPECT_EQ(delegate.pages, (std::vector<int64_t>{1, 0}));

@@ -48,6 +48,7 @@ TEST_F(SignInWindow, TheFormShowsAndAClickedFieldTakesTheKeyboard) {
 
     const platform::Rect field = screen->usernameField->convertRectToView(screen->usernameField->bounds(), nullptr);
     const platform::Point middle{field.origin.x + field.size.width / 2, field.origin.y + field.size.height / 2};
+    ASSERT_TRUE(viewtest::untilShown(*host));
     host->input().pointerDown(middle, 1.0);
     host->input().pointerUp(middle, 1.1);
     EXPECT_TRUE(screen->usernameField->isEditing());

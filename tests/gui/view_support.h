@@ -31,6 +31,13 @@ inline bool spinUntil(const std::function<bool()>& condition, double seconds = 5
     return platform::MainLoop::main().runUntil(condition, seconds);
 }
 
+// Waits until the host's window shows the screen on top (platform::Window::showsTopScreen): a
+// press, the wheel or typing that comes before reaches nothing, as the person still sees what was
+// shown before.
+inline bool untilShown(gui::GtkWindowHost& host, double seconds = 10) {
+    return platform::MainLoop::main().runUntil([&] { host.sync(); return host.window().showsTopScreen(); }, seconds);
+}
+
 // Spins the loop for `seconds` whatever happens.
 inline void spinFor(double seconds) {
     platform::MainLoop::main().runUntil([] { return false; }, seconds);

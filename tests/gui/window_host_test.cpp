@@ -19,6 +19,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -151,21 +152,30 @@ TEST_F(WindowHostTest, NavigationPushSlidesTheNewScreenInAndPopShowsTheOneBelow)
     EXPECT_EQ(Picture::load(picturePath("nav-popped"))->at(100, 75), 0x0000ffu);
 }
 
-// A key acts on the screen the window shows. Every change of the window's screens is made in the
-// tree at once and shown frames later: a key that comes in between was pressed on the screen the
-// window still shows, which has gone or is going, and is dropped (nothing leaves); once the window
-// shows the screen now on top, the key leaves it. One row per kind of change, with the key that
-// leaves the screen it brings.
-TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
+// Every kind of change of the window's screens, each made in the tree at once and shown frames
+// later. A row brings a screen that has shown before (`before`), then makes the change and answers
+// the screen on top after it; `left` tells whether that screen has left once a key acted on it.
+struct ScreenChangeStage {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> navigation;  // [root, list], the window's root
+    std::shared_ptr<platform::ViewController> list;
+};
+struct ScreenChangeRow {
+    const char* what;
+    platform::KeyCommand key;  // the key that leaves the screen the change brings
+    std::function<void(ScreenChangeStage&)> before;
+    std::function<platform::ViewController*(ScreenChangeStage&)> change;
+    std::function<bool(ScreenChangeStage&, platform::ViewController* top)> left;
+};
+
+// Runs every kind of change: the screen before it shown, the change made, then `whileUnseen` before
+// the window has shown the screen now on top and `onceShown` after.
+void forEachScreenChange(const std::function<void(const ScreenChangeRow&, ScreenChangeStage&, gui::GtkWindowHost&, platform::ViewController*)>& whileUnseen,
+                         const std::function<void(const ScreenChangeRow&, ScreenChangeStage&, gui::GtkWindowHost&, platform::ViewController*)>& onceShown) {
     using platform::KeyCommand;
     using platform::NavigationController;
     using platform::ViewController;
     Application::shared().setStatusBarHidden(true);
-    struct Stage {
-        std::shared_ptr<platform::Window> window;
-        std::shared_ptr<NavigationController> navigation;  // [root, list], the window's root
-        std::shared_ptr<ViewController> list;
-    };
     auto stackOf = [](std::initializer_list<std::shared_ptr<ViewController>> screens) {
         auto navigation = std::make_shared<NavigationController>(*screens.begin());
         navigation->setNavigationBarHidden(true);
@@ -180,16 +190,7 @@ TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
             });
         }
     };
-    struct Case {
-        const char* what;
-        KeyCommand key;
-        // Brings a screen that has shown before (set up by `before`), then makes the change; answers
-        // the screen on top after it.
-        std::function<void(Stage&)> before;
-        std::function<ViewController*(Stage&)> change;
-        // Whether the screen on top has left, once the key acted on it.
-        std::function<bool(Stage&, ViewController* top)> left;
-    };
+    using Stage = ScreenChangeStage;
     auto popped = [](Stage& s, ViewController* top) {
         const auto& stack = s.navigation->viewControllers();
         return std::none_of(stack.begin(), stack.end(), [&](const auto& screen) { return screen.get() == top; });
@@ -197,7 +198,7 @@ TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
     auto dismissed = [](Stage&, ViewController* top) { return top->presentingViewController() == nullptr; };
     auto nothing = [](Stage&) {};
     std::shared_ptr<ViewController> kept;  // a screen the change takes away, alive for the row
-    const std::vector<Case> cases = {
+    const std::vector<ScreenChangeRow> rows = {
         {"push, Escape", KeyCommand::Close, nothing,
          [](Stage& s) {
              auto pushed = coloredScreen(Color::rgba(1, 0, 0));
@@ -288,8 +289,8 @@ TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
          },
          popped},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const ScreenChangeRow& row : rows) {
+        SCOPED_TRACE(row.what);
         Stage s;
         s.window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
         s.list = coloredScreen(Color::rgba(0, 1, 0));
@@ -303,28 +304,122 @@ TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
                 return platform::topScreen(*s.window) == screen && s.window->showsOnTop(*screen);
             }, 10);
         };
-        c.before(s);
+        row.before(s);
         ASSERT_TRUE(shows(platform::topScreen(*s.window))) << "the screen before did not show";
-        ViewController* top = c.change(s);
+        ViewController* top = row.change(s);
         ASSERT_EQ(platform::topScreen(*s.window), top);
-        ASSERT_FALSE(s.window->showsOnTop(*top)) << "the window showed the change before it drew it";
-
-        // The key comes before the window has shown the screen now on top: it is dropped.
-        EXPECT_TRUE(host.performKeyCommand(c.key));
-        viewtest::spinFor(0.05);
-        EXPECT_EQ(platform::topScreen(*s.window), top) << "the key left a screen the window had not shown";
-        EXPECT_FALSE(c.left(s, top));
-
-        // Shown, the screen is left by the key.
+        ASSERT_FALSE(s.window->showsTopScreen()) << "the window showed the change before it drew it";
+        whileUnseen(row, s, host, top);
         if (!shows(top)) {
             ADD_FAILURE() << "the window did not show the screen on top";
             kept.reset();
             continue;
         }
-        EXPECT_TRUE(host.performKeyCommand(c.key));
-        EXPECT_TRUE(viewtest::spinUntil([&] { return c.left(s, top); }, 5)) << "the key did not leave the screen shown";
+        onceShown(row, s, host, top);
         kept.reset();
     }
+}
+
+// A key acts on the screen the window shows: a key that comes between a change and its showing
+// was pressed on the screen the window still shows, which has gone or is going, and is dropped
+// (nothing leaves); once the window shows the screen now on top, the key leaves it.
+TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
+    forEachScreenChange(
+        [](const ScreenChangeRow& row, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
+            EXPECT_TRUE(host.performKeyCommand(row.key));
+            viewtest::spinFor(0.05);
+            EXPECT_EQ(platform::topScreen(*s.window), top) << "the key left a screen the window had not shown";
+            EXPECT_FALSE(row.left(s, top));
+        },
+        [](const ScreenChangeRow& row, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
+            EXPECT_TRUE(host.performKeyCommand(row.key));
+            EXPECT_TRUE(viewtest::spinUntil([&] { return row.left(s, top); }, 5)) << "the key did not leave the screen shown";
+        });
+}
+
+// A press acts on what the window shows, by the keys' rule: one that comes between a change and
+// its showing lands on a screen the reader does not see, and reaches nothing there — no tap, no
+// touch, no move of its own, nor the wheel or a pinch; once the window shows the screen, the same
+// press taps it, the wheel scrolls it and a pinch reaches it.
+TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
+    struct Reached {
+        int taps = 0;
+        int pinches = 0;
+        std::shared_ptr<platform::ScrollView> scroll;
+    };
+    auto reached = std::make_shared<Reached>();
+    // The screen on top takes taps and scrolls over its whole face.
+    auto fit = [reached](platform::ViewController* top) {
+        auto scroll = std::make_shared<platform::ScrollView>(top->view().bounds());
+        scroll->setContentSize({200, 600});
+        scroll->addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([reached](platform::GestureRecognizer&) { ++reached->taps; }));
+        scroll->addGestureRecognizer(std::make_shared<platform::PinchGestureRecognizer>([reached](platform::GestureRecognizer&) { ++reached->pinches; }));
+        top->view().addSubview(scroll);
+        *reached = Reached{0, 0, scroll};
+    };
+    double clock = 1;
+    auto tapAndWheel = [&clock](gui::GtkWindowHost& host) {
+        host.input().pointerDown({100, 80}, clock);
+        host.input().pointerMove({100, 84}, clock + 0.02);
+        host.input().pointerUp({100, 84}, clock + 0.05);
+        host.input().scroll({100, 80}, 0, 40, false);
+        host.input().pinchBegin({100, 80});
+        host.input().pinchChange(1.5, clock + 0.1);
+        host.input().pinchEnd();
+        clock += 1;
+    };
+    forEachScreenChange(
+        [&](const ScreenChangeRow&, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
+            fit(top);
+            tapAndWheel(host);
+            viewtest::spinFor(0.05);
+            EXPECT_EQ(reached->taps, 0) << "a press tapped a screen the window had not shown";
+            EXPECT_EQ(reached->scroll->contentOffset().y, 0) << "the wheel scrolled a screen the window had not shown";
+            EXPECT_EQ(reached->pinches, 0) << "a pinch reached a screen the window had not shown";
+            EXPECT_EQ(platform::topScreen(*s.window), top);
+        },
+        [&](const ScreenChangeRow&, ScreenChangeStage&, gui::GtkWindowHost& host, platform::ViewController*) {
+            tapAndWheel(host);
+            EXPECT_EQ(reached->taps, 1) << "the press did not tap the screen shown";
+            EXPECT_GT(reached->scroll->contentOffset().y, 0) << "the wheel did not scroll the screen shown";
+            EXPECT_GT(reached->pinches, 0) << "the pinch did not reach the screen shown";
+        });
+}
+
+// A popover over the screens is shown itself: while the window has not shown a screen that came
+// under it, a press on the popover still reaches it, and a press beside it reaches nothing (the
+// popover stays).
+TEST_F(WindowHostTest, APopoverShownTakesItsPressWhileTheScreenUnderItIsNotShownYet) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 400, 300));
+    auto list = coloredScreen(Color::rgba(0, 1, 0));
+    auto navigation = std::make_shared<platform::NavigationController>(list);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    gui::GtkWindowHost host(window, "popover");
+    host.show();
+    int onPopover = 0, beside = 0;
+    auto content = coloredScreen(Color::whiteColor());
+    content->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) { ++onPopover; }));
+    auto popover = std::make_shared<platform::PopoverController>(content);
+    popover->setPopoverContentSize({150, 100});
+    popover->presentPopoverFromRect(Rect(10, 10, 20, 20), &list->view(), platform::PopoverArrowDirectionAny, false);
+    ASSERT_TRUE(viewtest::untilShown(host));
+
+    auto pushed = coloredScreen(Color::rgba(1, 0, 0));
+    pushed->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) { ++beside; }));
+    navigation->pushViewController(pushed, false);
+    ASSERT_FALSE(window->showsTopScreen());
+    ASSERT_TRUE(popover->isPopoverVisible());
+    const platform::Point on = popover->popoverView().convertRectToView(popover->popoverView().bounds(), nullptr).center();
+    host.input().pointerDown(on, 1.0);
+    host.input().pointerUp(on, 1.05);
+    EXPECT_EQ(onPopover, 1) << "the popover shown did not take its press";
+    host.input().pointerDown({390, 290}, 2.0);
+    host.input().pointerUp({390, 290}, 2.05);
+    EXPECT_EQ(beside, 0) << "a press beside the popover reached the screen not shown";
+    EXPECT_TRUE(popover->isPopoverVisible());
+    popover->dismissPopoverAnimated(false);
 }
 
 // The engine gives a page a new frame buffer each time its widget is realized again and keeps the

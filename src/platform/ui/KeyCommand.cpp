@@ -125,7 +125,7 @@ bool KeyCommands::perform(Window& window, KeyCommand command) {
     // changed since (a screen left by itself, as a player at its movie's end, or another came)
     // and the window does not show the screen now on top yet, the screen the key was pressed on
     // has gone or is going: the key is done with, not taken by a screen the reader has not seen.
-    if (!window.showsOnTop(*top)) {
+    if (!window.showsTopScreen()) {
         ZVLog("[KEYS] %s dropped: the screen it was pressed on has gone or is going", keyCommandName(command).c_str());
         return true;
     }

@@ -11,7 +11,7 @@
 // names it there; no handler sees Close or Back.
 //
 // A key acts on the screen it was pressed on: while the window does not show the screen now on top
-// (Window::showsOnTop: the one it showed has gone or is going, the new one is not on screen yet),
+// (Window::showsTopScreen: the one it showed has gone or is going, the new one is not on screen yet),
 // a key for the screens is done with and nothing takes it; popovers and what the subsystems keep
 // open over the screens still close.
 //

@@ -4,6 +4,7 @@
 #include "platform/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/PopoverController.h"
 
 namespace platform {
@@ -31,6 +32,11 @@ bool Window::showsOnTop(const ViewController& screen) const {
     // A screen that has gone and another made at its place are not the same: the weak reference
     // tells them apart.
     return !shownNoted_ || shownScreen_.lock().get() == &screen;
+}
+
+bool Window::showsTopScreen() const {
+    const ViewController* top = topScreen(*this);
+    return !top || showsOnTop(*top);
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {

@@ -54,12 +54,17 @@ public:
     // host that draws the window puts it on screen frames later (later still while it holds the
     // picture of what it showed before): such a host notes here the top screen of each frame it
     // painted, once that frame shows it (the one place: gui's window host). A window no host
-    // notes for shows its top screen at once. The keys act only on the screen shown
-    // (KeyCommands::perform).
+    // notes for shows its top screen at once. The keys and the pointer act only while the window
+    // shows the screen on top (showsTopScreen).
     void setShownScreenNoted(bool noted);
     void noteShownScreen(const ViewController* screen);
     // Whether `screen` is the screen the reader sees on top now.
     bool showsOnTop(const ViewController& screen) const;
+    // Whether the reader sees the screen now on top (topScreen): the one rule the keys
+    // (KeyCommands::perform) and the pointer and typing (gui's TouchInput and window host) follow.
+    // While it does not, what the reader aims at is a screen that has gone or is going, and the
+    // input is dropped.
+    bool showsTopScreen() const;
 
     // Runs the pending layout pass on a later loop turn (at most one is waiting).
     void scheduleLayout();
