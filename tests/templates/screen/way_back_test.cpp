@@ -117,10 +117,13 @@ public:
         platform::createDirectories(folder);
         return folder + "/0123456789abcdef_@$#_" + name;
     }
+    // Whether `screen` is presented, or on the app's stack or the stack of a presented sheet.
     bool isShown(const std::shared_ptr<ViewController>& screen) const {
-        const auto& stack = nav->viewControllers();
-        if (std::find(stack.begin(), stack.end(), screen) != stack.end()) return true;
-        return screen->presentingViewController() != nullptr;
+        if (screen->presentingViewController()) return true;
+        platform::NavigationController* holder = screen->navigationController();
+        if (!holder || (holder != nav.get() && !holder->presentingViewController())) return false;
+        const auto& stack = holder->viewControllers();
+        return std::find(stack.begin(), stack.end(), screen) != stack.end();
     }
 
     // The given control of `screen`, when it has one, covers none of the views the screen shows
@@ -345,6 +348,20 @@ const std::vector<Kind>& everyKindOfScreen() {
              wrapper->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
              page->presentViewController(wrapper, true);
              return wrapper;
+         }},
+        {"a link of the about sheet (a general page pushed in the sheet)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             auto general = makeScreenOfKind(ZVScreenKind::General);
+             if (!general) return nullptr;
+             general->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/about"));
+             general->setOpenLinkInNewVC(true);
+             auto sheet = std::make_shared<platform::NavigationController>(general);
+             sheet->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+             page->presentViewController(sheet, true);
+             t.loop->drain();
+             general->shouldStartLoad(*general->webView, platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/about/credits"),
+                                      platform::NavigationType::LinkClicked);
+             return sheet->viewControllers().size() == 2 ? sheet->topViewControllerShared() : nullptr;
          }},
         {"video player", false,
          [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
