@@ -1,5 +1,7 @@
 #include "engagement/InAppBrowserController.h"
 
+#include "platform/ui/WayBack.h"
+
 #include "appshell/ArborNavigationController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/DefaultCustomizationFactory.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/WayBack.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVCustomWebPage.h"
 #include "templates/NSURLRequest+Additions.h"
@@ -353,8 +356,14 @@ void InAppBrowserController::back() {
     // The status bar is left as the browser found it by its going (platform::Application::statusBarLook).
     needPopAnimation = true;
     realignPrevControllerToobar();
+    // Pushed, it goes back on its stack; presented (the home page's full-page ad), it is
+    // dismissed: either way its close button and the keys leave it.
     auto* nav = navigationController();
-    if (nav && nav->topViewController() == this) navigateBack();
+    if (platform::coveringOf(*this) == platform::Covering::Presented) {
+        if (!isBeingDismissed()) dismissViewController(true);
+    } else if (nav && nav->topViewController() == this) {
+        navigateBack();
+    }
     // The event (of the screen now shown) is built here, on the main thread, and sent from the
     // high-priority queue.
     sendInAppBrowserAnalytics();

@@ -4,7 +4,10 @@
 
 ZVFacebookFeedController::ZVFacebookFeedController(std::string nibName, std::string text,
                                                    std::weak_ptr<ZVPostingDelegate> delegate)
-    : ZVPostingTextScreen(std::move(nibName), std::move(text), std::move(delegate)) {}
+    : ZVPostingTextScreen(std::move(nibName), std::move(text), std::move(delegate)) {
+    // The window is named after it, as after the other posting sheet.
+    setTitle("New post");
+}
 
 void ZVFacebookFeedController::viewWillAppear(bool animated) {
     ZVPostingTextScreen::viewWillAppear(animated);

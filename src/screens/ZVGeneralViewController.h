@@ -31,6 +31,9 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Its bar shows (see viewWillAppear): pushed on its sheet's stack, the bar's back item is its
+    // way back, not its page, which is a plain page that draws none.
+    platform::View* ownWayBackControl() override { return nullptr; }
     void cancel();
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const override { return true; }
     void loadWebRequest() override;

@@ -29,6 +29,8 @@
 #include "templates/ZVSearchScreen.h"
 #include "templates/ZVSectionsPage.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kClearStackFalse = "clearStack=false";
@@ -303,6 +305,15 @@ bool ZVViewController::leaveByOwnControl() {
 
 void ZVViewController::navigateBack(uint64_t count) {
     auto appNav = appNavigationController();
+    // A screen on a stack a sheet holds (a page a link of the About sheet opened) goes back on that
+    // stack: the app's stack lies under the sheet and is not the way back.
+    if (platform::NavigationController* own = navigationController(); own && own != appNav.get()) {
+        const auto& stack = own->viewControllers();
+        if (stack.size() < 2 || stack.front().get() == this) return;
+        const size_t steps = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(count, 1), stack.size() - 1));
+        own->popToViewController(stack[stack.size() - 1 - steps].get(), true);
+        return;
+    }
     std::shared_ptr<platform::ViewController> target = zvscreens::getViewContollerBelowTheController(this);
     if (appNav && count < appNav->viewControllers().size()) {
         target = appNav->viewControllers()[appNav->viewControllers().size() - 1 - count];

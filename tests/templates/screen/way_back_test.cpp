@@ -20,6 +20,7 @@
 #include "pdfreader/ThumbsViewController.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
 #include "media/ZVVideoPlayer.h"
+#include "media/YouTubeTestController.h"
 #include "platform/FileUtil.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Log.h"
@@ -117,10 +118,13 @@ public:
         platform::createDirectories(folder);
         return folder + "/0123456789abcdef_@$#_" + name;
     }
+    // Whether `screen` is presented, or on the app's stack or the stack of a presented sheet.
     bool isShown(const std::shared_ptr<ViewController>& screen) const {
-        const auto& stack = nav->viewControllers();
-        if (std::find(stack.begin(), stack.end(), screen) != stack.end()) return true;
-        return screen->presentingViewController() != nullptr;
+        if (screen->presentingViewController()) return true;
+        platform::NavigationController* holder = screen->navigationController();
+        if (!holder || (holder != nav.get() && !holder->presentingViewController())) return false;
+        const auto& stack = holder->viewControllers();
+        return std::find(stack.begin(), stack.end(), screen) != stack.end();
     }
 
     // The given control of `screen`, when it has one, covers none of the views the screen shows
@@ -175,6 +179,27 @@ public:
         return true;
     }
 
+    // Only the root left, with nothing presented.
+    void clearScreens() {
+        if (nav->presentedViewController()) nav->dismissViewController(false);
+        nav->popToRootViewControllerAnimated(false);
+        loop->drain();
+    }
+    // The screen on top once `screen` has left: the one below it on its stack, or the top screen
+    // of what presented it.
+    static ViewController* screenCoveredBy(ViewController& screen) {
+        if (platform::coveringOf(screen) == platform::Covering::Pushed) {
+            const auto& stack = screen.navigationController()->viewControllers();
+            return stack.size() > 1 ? stack[stack.size() - 2].get() : nullptr;
+        }
+        ViewController* under = screen.presentingViewController();
+        while (auto* stack = dynamic_cast<platform::NavigationController*>(under)) {
+            if (!stack->topViewController()) break;
+            under = stack->topViewController();
+        }
+        return under;
+    }
+
     std::shared_ptr<ZVMainWindow> window;
     platform::LogCapture log{false};
 };
@@ -190,8 +215,17 @@ struct Kind {
     std::function<std::shared_ptr<ViewController>(WayBackTest&, const std::shared_ptr<TestScreen>& page)> open;
 };
 
-TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys) {
-    const std::vector<Kind> kinds = {
+// A sheet the page presents by `show`.
+Kind pageSheet(const char* name, std::function<void(TestScreen&)> show) {
+    return {name, false, [show](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+                show(*page);
+                return page->navigationController()->presentedViewControllerShared();
+            }};
+}
+
+// Every kind of screen the reader puts over the window, each opened as the reader opens it.
+const std::vector<Kind>& everyKindOfScreen() {
+    static const std::vector<Kind> kinds = {
         {"article list (a template page)", true,
          [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> { return page; }},
         {"previewer (a text file)", true,
@@ -305,11 +339,7 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              t.nav->pushViewController(plain, true);
              return plain;
          }},
-        {"posting sheet", false,
-         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
-             page->showPostingUI();
-             return page->navigationController()->presentedViewControllerShared();
-         }},
+        pageSheet("posting sheet", [](TestScreen& page) { page.showPostingUI(); }),
         {"about sheet (a general page)", false,
          [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
              auto general = makeScreenOfKind(ZVScreenKind::General);
@@ -319,6 +349,20 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              wrapper->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
              page->presentViewController(wrapper, true);
              return wrapper;
+         }},
+        {"a link of the about sheet (a general page pushed in the sheet)", true,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             auto general = makeScreenOfKind(ZVScreenKind::General);
+             if (!general) return nullptr;
+             general->setWebRequest(platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/about"));
+             general->setOpenLinkInNewVC(true);
+             auto sheet = std::make_shared<platform::NavigationController>(general);
+             sheet->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+             page->presentViewController(sheet, true);
+             t.loop->drain();
+             general->shouldStartLoad(*general->webView, platform::UrlRequest::withString("http://127.0.0.1:8089/6.0/about/credits"),
+                                      platform::NavigationType::LinkClicked);
+             return sheet->viewControllers().size() == 2 ? sheet->topViewControllerShared() : nullptr;
          }},
         {"video player", false,
          [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
@@ -332,6 +376,32 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              t.nav->presentViewController(player, false);
              return player;
          }},
+        pageSheet("feed posting sheet (in a sheet with its bar)", [](TestScreen& page) { page.showFeedEditingUI(); }),
+        pageSheet("sign-in page of a post (in a sheet with its bar)",
+                  [](TestScreen& page) {
+                      page.showTwitterController(platform::UrlRequest::withString("https://sign-in.example.org/authorize"));
+                  }),
+        {"full-page ad (the in-app browser, presented)", false,
+         [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
+             auto browser = std::make_shared<InAppBrowserController>();
+             browser->setWebRequest(platform::UrlRequest::withString("https://ads.example.org/full-page"));
+             page->presentViewController(browser, true);
+             return browser->presentingViewController() ? browser : nullptr;
+         }},
+        {"video page (a video's address in a page)", false,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto video = std::make_shared<YouTubeTestController>();
+             video->loadViewWithURL(platform::Url("https://video.example.org/embed/regatta"));
+             video->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+             t.nav->presentViewController(video, true);
+             return video;
+         }},
+        {"app list (viewer mode, over the window's screen)", false,
+         [](WayBackTest& t, const std::shared_ptr<TestScreen>&) -> std::shared_ptr<ViewController> {
+             auto list = ZVAppListScreenForApps({});
+             if (list) t.window->rootViewController()->presentViewController(list, true);
+             return list;
+         }},
         {"a screen that brings no way back of its own, presented", false,
          [](WayBackTest&, const std::shared_ptr<TestScreen>& page) -> std::shared_ptr<ViewController> {
              auto plain = std::make_shared<ViewController>();
@@ -339,23 +409,31 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
              return plain;
          }},
     };
+    return kinds;
+}
 
-    for (const Kind& kind : kinds) {
+// A fresh stack, the page pushed over the root and nothing presented, and `kind` opened over the
+// page: the screen, or none (a failure) when it did not open.
+std::shared_ptr<ViewController> openOnFreshStack(WayBackTest& t, const Kind& kind, std::shared_ptr<TestScreen>& page) {
+    t.clearScreens();
+    page = t.pushPage();
+    auto screen = kind.open(t, page);
+    t.loop->drain();
+    if (screen && t.isShown(screen)) return screen;
+    ADD_FAILURE() << "not opened";
+    return nullptr;
+}
+
+TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys) {
+    for (const Kind& kind : everyKindOfScreen()) {
         std::vector<Leave> ways = {Leave::Control, Leave::Escape};
         if (kind.pushed) ways.push_back(Leave::AltLeft);
         for (Leave way : ways) {
             const char* wayName = way == Leave::Control ? "its control" : way == Leave::Escape ? "Escape" : "Alt+Left";
             SCOPED_TRACE(std::string(kind.name) + ", left by " + wayName);
-            // A fresh stack: the page, and the screen over it.
-            nav->popToRootViewControllerAnimated(false);
-            loop->drain();
-            auto page = pushPage();
-            auto screen = kind.open(*this, page);
-            loop->drain();
-            if (!screen || !isShown(screen)) {
-                ADD_FAILURE() << "not opened";
-                continue;
-            }
+            std::shared_ptr<TestScreen> page;
+            auto screen = openOnFreshStack(*this, kind, page);
+            if (!screen) continue;
             EXPECT_EQ(platform::coveringOf(*screen), kind.pushed ? platform::Covering::Pushed : platform::Covering::Presented);
             // The window is named after what it shows: a screen's own title, or the title of the
             // page it shows. A screen with neither leaves the window saying only the app's name.
@@ -402,6 +480,65 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
                     << "back lands on " << (nav->topViewController() ? nav->topViewController()->className() : "nothing");
             }
             loop->drain();
+        }
+    }
+}
+
+// The keys act on the screen the window shows, whatever its kind. While a screen is on top but
+// not yet shown (the window still shows the screen it covers, as a drawn window does until a frame
+// shows the new one), a key is dropped and leaves nothing. Once the window shows it, Escape leaves
+// exactly that screen, and Alt+Left does where it was pushed (a presented screen is no step of
+// the way back: Alt+Left leaves nothing there); the screen it covered is on top again.
+TEST_F(WayBackTest, TableTestAKeyLeavesEachKindOfScreenOnlyOnceTheWindowShowsIt) {
+    window->setShownScreenNoted(true);
+    // A screen may wait for the one below to draw again, up to the page time limit; the player's
+    // movie plays on meanwhile.
+    struct KeptStallLimit {
+        double kept = platform::MoviePlayer::stallLimit();
+        ~KeptStallLimit() { platform::MoviePlayer::setStallLimit(kept); }
+    } keptStallLimit;
+    platform::MoviePlayer::setStallLimit(3600);
+    const auto settle = [&] {
+        loop->drain();
+        loop->advance(60);
+        loop->drain();
+    };
+    for (const Kind& kind : everyKindOfScreen()) {
+        for (const KeyCommand key : {KeyCommand::Close, KeyCommand::Back}) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + platform::keyCommandName(key));
+            std::shared_ptr<TestScreen> page;
+            auto screen = openOnFreshStack(*this, kind, page);
+            if (!screen) continue;
+            ViewController* top = platform::topScreen(*window);
+            ViewController* covered = screenCoveredBy(*screen);
+            ASSERT_NE(covered, nullptr);
+            const auto stack = nav->viewControllers();
+            // The window still shows the screen it covers.
+            window->noteShownScreen(covered);
+
+            // Pushed or presented, not yet shown: the key is dropped.
+            log.clear();
+            EXPECT_TRUE(platform::KeyCommands::perform(*window, key)) << "the key is not done with";
+            settle();
+            EXPECT_TRUE(isShown(screen)) << "a key pressed before the screen was shown left it";
+            EXPECT_EQ(platform::topScreen(*window), top) << "a key pressed before the screen was shown changed the screens";
+            EXPECT_EQ(nav->viewControllers(), stack) << "a key pressed before the screen was shown changed the stack";
+            EXPECT_TRUE(log.contains("dropped")) << "the key's drop is not logged";
+
+            // Shown: the key leaves exactly this screen.
+            window->noteShownScreen(platform::topScreen(*window));
+            const bool leaves = key == KeyCommand::Close || kind.pushed;
+            EXPECT_EQ(platform::KeyCommands::perform(*window, key), leaves);
+            settle();
+            if (leaves) {
+                EXPECT_FALSE(isShown(screen)) << "still shown";
+                EXPECT_EQ(platform::topScreen(*window), covered)
+                    << "lands on " << (platform::topScreen(*window) ? platform::topScreen(*window)->className() : "nothing")
+                    << ", not on " << covered->className();
+            } else {
+                EXPECT_TRUE(isShown(screen)) << "Alt+Left left a presented screen";
+                EXPECT_EQ(platform::topScreen(*window), top);
+            }
         }
     }
 }
