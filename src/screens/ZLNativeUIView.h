@@ -20,6 +20,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NamedPage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 
@@ -42,7 +43,7 @@ public:
     virtual void didFinishLoad(ZLNativeUIView& /*page*/) {}
 };
 
-class ZLNativeUIView : public platform::ScrollView {
+class ZLNativeUIView : public platform::ScrollView, public platform::NamedPage {
 public:
     using Json = platform::Json;
     explicit ZLNativeUIView(const platform::Rect& frame = {});
@@ -76,6 +77,8 @@ public:
     void loadingFinished();
     // Sends `photoViewerUrl` to the page delegate as a page's link would (nothing without one).
     void openPhotoViewer();
+    // The page's name: the data's title as plain text (an article's "item_title", else "title").
+    std::string pageTitle() const override;
     // The page context a native page answers for the page's "getContext"; none here.
     virtual Json getContextForNativeView() { return nullptr; }
 

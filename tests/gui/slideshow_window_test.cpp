@@ -71,6 +71,8 @@ TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     ASSERT_EQ(slideshow->splashView->currentType, 5) << "the sample's pictures are smaller than the window";
     const std::string firstTitle = slideshow->splashView->articlesNamesLabel->text();
     EXPECT_FALSE(firstTitle.empty());
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find(slideshow->splashView->articlesNamesLabel->text()) != std::string::npos; }, 10))
+        << "the window does not name the slide shown: " << host_->title();
     auto before = pictureOfWindow("slideshow-1.png");
     ASSERT_TRUE(before);
 
