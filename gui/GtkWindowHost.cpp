@@ -17,6 +17,7 @@
 #include "ViewDrawing.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NamedPage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewMotion.h"
 
@@ -631,13 +632,20 @@ std::string GtkWindowHost::shownTitle() const {
     for (size_t i = 0; i < views.size(); ++i) {
         platform::View* view = views[i];
         if (view->isHidden()) continue;
+        // A web page names itself; a page drawn natively says its name (platform::NamedPage).
+        std::string title;
         if (auto* page = dynamic_cast<GtkWebView*>(view)) {
-            const char* title = webkit_web_view_get_title(page->webKitView());
+            const char* named = webkit_web_view_get_title(page->webKitView());
+            if (named) title = named;
+        } else if (auto* named = dynamic_cast<const platform::NamedPage*>(view)) {
+            title = named->pageTitle();
+        }
+        if (!title.empty()) {
             const platform::Rect seen = view->convertRectToView(view->bounds(), &root).intersection(root.bounds());
             const double area = seen.width() * seen.height();
-            if (title && *title && area > largest) {
+            if (area > largest) {
                 largest = area;
-                shown = title;
+                shown = std::move(title);
             }
         }
         for (const auto& child : view->subviews()) views.push_back(child.get());

@@ -83,6 +83,10 @@ std::string firstText(const platform::Json& data, std::initializer_list<const ch
 
 }  // namespace
 
+std::string ZLNativeUIView::pageTitle() const {
+    return jsonDict.is_object() ? firstText(jsonDict, {"item_title", "title"}) : std::string();
+}
+
 ZLPlainNativePageView::ZLPlainNativePageView(const platform::Rect& frame) : ZLNativeUIView(frame) {
     mTitle = std::make_shared<platform::Label>();
     mTitle->setFont(platform::Font::boldSystemFont(26));
@@ -113,7 +117,7 @@ void ZLPlainNativePageView::refreshView() {
     mInsets.top = insets.top;
     mInsets.bottom = insets.bottom;
     const bool object = jsonDict.is_object();
-    mTitle->setText(object ? firstText(jsonDict, {"item_title", "title"}) : std::string());
+    mTitle->setText(pageTitle());
     mText->setText(object ? firstText(jsonDict, {"item_description", "text"}) : std::string());
     layoutSubviews();
     ZLNativeUIView::refreshView();

@@ -21,6 +21,7 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NamedPage.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebView.h"
 
@@ -43,7 +44,7 @@ public:
     virtual void didFinishLoad(ZLNativeUIView& /*page*/) {}
 };
 
-class ZLNativeUIView : public platform::ScrollView {
+class ZLNativeUIView : public platform::ScrollView, public platform::NamedPage {
 public:
     using Json = platform::Json;
     explicit ZLNativeUIView(const platform::Rect& frame = {});
@@ -81,6 +82,8 @@ public:
     // address, as the two calls above send them; nullopt for any other request. The page is drawn
     // by the program, so its own reports are the program's commands.
     std::optional<ZVBridgeCommandUrl> reportOf(const platform::UrlRequest& request) const;
+    // The page's name: the data's title as plain text (an article's "item_title", else "title").
+    std::string pageTitle() const override;
     // The page context a native page answers for the page's "getContext"; none here.
     virtual Json getContextForNativeView() { return nullptr; }
 

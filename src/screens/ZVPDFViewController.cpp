@@ -1,5 +1,7 @@
 #include "screens/ZVPDFViewController.h"
 
+#include <filesystem>
+
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
@@ -36,7 +38,11 @@ platform::InterfaceFile plainInterface() {
 }  // namespace
 
 ZVPDFViewController::ZVPDFViewController(std::string nibName, std::string pdfPath)
-    : platform::ViewController(std::move(nibName)), mPath(std::move(pdfPath)) {}
+    : platform::ViewController(std::move(nibName)), mPath(std::move(pdfPath)) {
+    // Named after the document it shows, as the previewer names a file (the engine's viewer gives
+    // the page no title): the window then tells the PDF from the article it was made of.
+    setTitle(std::filesystem::path(mPath).filename().string());
+}
 
 std::shared_ptr<ZVPDFViewController> ZVPDFViewController::initWithNibName(const std::string& nibName,
                                                                          const std::string& pdfPath) {

@@ -14,6 +14,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NamedPage.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/ZVGestureRecognizerView.h"
 
@@ -23,13 +24,19 @@
 
 class ZVSplashController;
 
-class ZVSplashView : public ZVGestureRecognizerView, public platform::AnimationDelegate {
+class ZVSplashView : public ZVGestureRecognizerView, public platform::AnimationDelegate, public platform::NamedPage {
 public:
     // The view with its subviews as the slideshow's interface file lays them out, awoken.
     static std::shared_ptr<ZVSplashView> loadFromInterface(const platform::Rect& frame);
     explicit ZVSplashView(const platform::Rect& frame);
     ~ZVSplashView() override;
     std::string className() const override { return "ZVSplashView"; }
+    // The page's name: the title of the article whose picture shows, else the publication's.
+    std::string pageTitle() const override {
+        for (const auto& label : {articlesNamesLabel, titleNamesLabel})
+            if (label && !label->isHidden() && !label->text().empty()) return label->text();
+        return {};
+    }
 
     // ---- outlets ----
     std::shared_ptr<platform::ScrollView> scrollView;

@@ -145,6 +145,8 @@ TEST_F(InlineAdsWindowTest, TheNativePageArticleShowsItsTitleAndTextInLabels) {
                                         << ", toolbar to " << bar.maxY();
     const auto shot = pictureOfWindow("native-page-window.png");
     ASSERT_TRUE(shot);
+    EXPECT_TRUE(spinUntil([&] { host_->sync(); return host_->title().find(plain->titleLabel()->text()) != std::string::npos; }, 10))
+        << "the window does not name the native page: " << host_->title();
 }
 
 TEST_F(InlineAdsWindowTest, TheNativeTextArticleShowsItsColumnsAndADragReachesPageTwo) {
@@ -174,6 +176,8 @@ TEST_F(InlineAdsWindowTest, TheNativeTextArticleShowsItsColumnsAndADragReachesPa
     ASSERT_TRUE(spinUntil([&] { return text.featuredImageView() && text.featuredImageView()->image().has_value(); }, 10))
         << "the featured picture did not load";
     ASSERT_TRUE(pictureOfWindow("native-article-window.png"));
+    EXPECT_TRUE(spinUntil([&] { host_->sync(); return host_->title().find("The old ferry returns to the island crossing") != std::string::npos; }, 10))
+        << "the window does not name the native article: " << host_->title();
 
     text.simulateDrag({0, text.bounds().size.height * 0.6});
     ASSERT_TRUE(spinUntil([&] { return text.contentOffset().y == text.bounds().size.height; }, 10))

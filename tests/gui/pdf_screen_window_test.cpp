@@ -218,6 +218,9 @@ TEST_F(PdfScreenWindowTest, ASharedArticleOpensAsAPdfThatPrintsToAFileAndDoneGoe
     const std::filesystem::path file(screen->mPath);
     EXPECT_EQ(file.extension(), ".pdf");
     EXPECT_EQ(file.stem(), title) << "the file takes the page's PDF name";
+    // Named as a document, not as the article under it (whose title the file takes).
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find(title + ".pdf") != std::string::npos; }, 10))
+        << "the window does not name the document: " << host_->title();
     platform::Error error;
     auto made = CGPDFDocumentCreateUsingUrl(screen->mPath, std::nullopt, &error);
     ASSERT_TRUE(made) << error.localizedDescription();

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "reader_window_support.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewMotion.h"
 #include "screens/ZVHomeViewController.h"
 #include "screens/ZVSplashController.h"
@@ -23,10 +25,11 @@ using webtest::spinUntil;
 class SlideshowWindowTest : public readertest::ReaderWindowTest {
 protected:
     // How many of the picture's pixels differ between two pictures of the window.
-    static long differingPixels(const viewtest::Picture& a, const viewtest::Picture& b) {
+    // Every fourth pixel of each fourth row from `fromRow` down.
+    static long differingPixels(const viewtest::Picture& a, const viewtest::Picture& b, int fromRow = 0) {
         if (a.width != b.width || a.height != b.height) return -1;
         long n = 0;
-        for (int y = 0; y < a.height; y += 4)
+        for (int y = fromRow; y < a.height; y += 4)
             for (int x = 0; x < a.width; x += 4)
                 if (a.at(x, y) != b.at(x, y)) ++n;
         return n;
@@ -71,6 +74,8 @@ TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     ASSERT_EQ(slideshow->splashView->currentType, 5) << "the sample's pictures are smaller than the window";
     const std::string firstTitle = slideshow->splashView->articlesNamesLabel->text();
     EXPECT_FALSE(firstTitle.empty());
+    EXPECT_TRUE(spinUntil([&] { return host_->title().find(slideshow->splashView->articlesNamesLabel->text()) != std::string::npos; }, 10))
+        << "the window does not name the slide shown: " << host_->title();
     auto before = pictureOfWindow("slideshow-1.png");
     ASSERT_TRUE(before);
 
@@ -90,7 +95,9 @@ TEST_F(SlideshowWindowTest, TheSlideshowZoomsAndChangesInTheWindow) {
     auto stillStopped = pictureOfWindow("slideshow-4.png");
     ASSERT_TRUE(stopped && stillStopped);
     EXPECT_EQ(platform::ViewMotion::presentationTransform(picture), frozen);
-    EXPECT_EQ(differingPixels(*stopped, *stillStopped), 0) << "a stopped slideshow stands still";
+    // Below the status bar, whose clock may turn a minute between the two pictures.
+    const int belowStatusBar = int(std::ceil(platform::Application::shared().statusBarFrame().maxY()));
+    EXPECT_EQ(differingPixels(*stopped, *stillStopped, belowStatusBar), 0) << "a stopped slideshow stands still";
 
     // The next slide: another title and another picture. After the last slide of the list one
     // turn keeps the slide shown before the show starts over, so a turn or two more may be needed.
