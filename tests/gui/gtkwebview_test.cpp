@@ -988,12 +988,17 @@ TEST(GtkWebView, AFramesOwnNavigationsNeverBecomeThePages) {
         listenToFrame(screen);
         screen.webView->evaluateJavaScript(zvtest::testScript("document.getElementById('ad').src = '" + src + "';"), nullptr);
         if (*c.wentTo) {
+            // A download is cancelled as the engine starts it, which may be before its request
+            // has gone out: its refusal shows that the frame acted as well as the request does.
             const size_t expected = before + (std::string(c.wentTo) == "/own" ? 2 : 1);
-            EXPECT_TRUE(spinWebViewUntil([&] { return server.count(c.wentTo) >= expected; }, 5)) << "the frame did not act";
+            EXPECT_TRUE(spinWebViewUntil(
+                [&] { return server.count(c.wentTo) >= expected || (c.logLine && log.contains(c.logLine)); }, 5))
+                << "the frame did not act";
         }
         ASSERT_TRUE(frameActionHandled(screen, "ad")) << "the frame's action was not seen through";
         if (c.logLine) {
-            EXPECT_TRUE(log.contains(c.logLine));
+            // The refusal comes with the answer, which may arrive after the frame's round trip.
+            EXPECT_TRUE(spinWebViewUntil([&] { return log.contains(c.logLine); }, 10)) << "no refusal logged";
         }
         for (const auto& ask : screen.delegate.asks)
             EXPECT_NE(ask.url.rfind(server.url("/"), 0), 0u) << "put to the delegate: " << ask.url;
