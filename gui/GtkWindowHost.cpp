@@ -11,6 +11,7 @@
 #include "GtkWebView.h"
 #include "KeyInput.h"
 #include "Screenshot.h"
+#include "StepSpinner.h"
 #include "WidgetPicture.h"
 #include "platform/ui/ViewRendering.h"
 #include "ViewBox.h"
@@ -42,9 +43,6 @@ constexpr int kSlideLeastSteps = 8;
 // A page coming on screen that has not been drawn after this long is logged (its loading state
 // shows meanwhile: see coverUntilPagesDrawn).
 constexpr double kSlowPageSeconds = 3.0;
-// The spinner of the loading state: its spokes and how long a turn takes.
-constexpr int kSpinnerSpokes = 12;
-constexpr double kSpinnerTurnSeconds = 1.0;
 
 // Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
@@ -115,11 +113,6 @@ void drawStatusBar(cairo_t* cr, int width, int height) {
     g_object_unref(layout);
 }
 
-// The spoke of the spinner that is brightest now.
-int spinnerStep() {
-    return int(std::fmod(g_get_monotonic_time() / 1e6, kSpinnerTurnSeconds) / kSpinnerTurnSeconds * kSpinnerSpokes);
-}
-
 // The window's own loading state in a page's place: a shade that is never white, a spinner and
 // "Loading…" under it.
 void drawLoadingState(cairo_t* cr, int width, int height) {
@@ -127,17 +120,7 @@ void drawLoadingState(cairo_t* cr, int width, int height) {
     cairo_set_source_rgb(cr, ((shade >> 16) & 0xff) / 255.0, ((shade >> 8) & 0xff) / 255.0, (shade & 0xff) / 255.0);
     cairo_paint(cr);
     const double cx = width / 2.0, cy = std::min(height / 2.0, 160.0);
-    const int lit = spinnerStep();
-    cairo_set_line_width(cr, 3);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int i = 0; i < kSpinnerSpokes; ++i) {
-        const double angle = 2 * M_PI * i / kSpinnerSpokes;
-        const int behind = (lit - i + kSpinnerSpokes) % kSpinnerSpokes;  // 0: the brightest
-        cairo_set_source_rgba(cr, 0.25, 0.25, 0.25, 1.0 - 0.7 * behind / kSpinnerSpokes);
-        cairo_move_to(cr, cx + 7 * std::cos(angle), cy + 7 * std::sin(angle));
-        cairo_line_to(cr, cx + 14 * std::cos(angle), cy + 14 * std::sin(angle));
-        cairo_stroke(cr);
-    }
+    drawSpinner(cr, cx, cy, 15.5, platform::Color::withWhite(0.25), spinnerStep());
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans");
     pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);

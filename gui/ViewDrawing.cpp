@@ -9,6 +9,7 @@
 #include <set>
 
 #include "CCallback.h"
+#include "StepSpinner.h"
 #include "ViewBox.h"
 #include "platform/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -422,22 +423,21 @@ void setColorClass(GtkWidget* widget, std::string& current, const std::string& p
 
 class SpinnerContent : public ViewContent {
 public:
-    SpinnerContent() : spinner_(adopt(gtk_spinner_new())) {}
+    SpinnerContent() : spinner_(adopt(stepspinner::create())) {}
     void update(platform::View& view, int width, int height) override {
         auto& indicator = static_cast<platform::ActivityIndicatorView&>(view);
         gtk_widget_set_size_request(spinner_, width, height);
-        gtk_spinner_set_spinning(GTK_SPINNER(spinner_), indicator.isAnimating());
+        stepspinner::setSpinning(spinner_, indicator.isAnimating());
         std::optional<Color> color = indicator.color();
         if (!color) {
             color = indicator.style() == platform::ActivityIndicatorViewStyle::Gray ? Color::grayColor()
                                                                                     : Color::whiteColor();
         }
-        setColorClass(spinner_, colorClass_, "color", color);
+        stepspinner::setColor(spinner_, *color);
     }
 
 private:
     GtkWidget* spinner_;
-    std::string colorClass_;
 };
 
 class ProgressContent : public ViewContent {
@@ -474,7 +474,7 @@ class RefreshContent : public ViewContent {
 public:
     RefreshContent() : box_(adopt(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4))) {
         gtk_widget_set_valign(box_, GTK_ALIGN_CENTER);
-        spinner_ = gtk_spinner_new();
+        spinner_ = stepspinner::create();
         gtk_widget_set_size_request(spinner_, 20, 20);
         gtk_widget_set_halign(spinner_, GTK_ALIGN_CENTER);
         label_ = gtk_label_new("");
@@ -482,12 +482,12 @@ public:
         gtk_box_append(GTK_BOX(box_), spinner_);
         gtk_box_append(GTK_BOX(box_), label_);
         setColorClass(label_, labelClass_, "color", Color::grayColor());
-        setColorClass(spinner_, spinnerClass_, "color", Color::grayColor());
+        stepspinner::setColor(spinner_, Color::grayColor());
     }
     void update(platform::View& view, int width, int height) override {
         auto& control = static_cast<platform::RefreshControl&>(view);
         gtk_widget_set_size_request(box_, width, height);
-        gtk_spinner_set_spinning(GTK_SPINNER(spinner_), control.isRefreshing());
+        stepspinner::setSpinning(spinner_, control.isRefreshing());
         gtk_widget_set_opacity(spinner_, control.isRefreshing() ? 1.0 : 0.0);
         gtk_label_set_text(GTK_LABEL(label_), control.attributedTitle().c_str());
     }
@@ -497,7 +497,6 @@ private:
     GtkWidget* spinner_ = nullptr;
     GtkWidget* label_ = nullptr;
     std::string labelClass_;
-    std::string spinnerClass_;
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 // painted by one drawing function (`drawLook`). The other kinds get widgets of their own that
 // sit between that background and the view's subviews (`ViewContent`): an image view shows a
 // GtkPicture of its image, a button its background image and image (its title is its title
-// label, a subview drawn as any label), an activity indicator a GtkSpinner, a progress view a
-// GtkProgressBar. Colours that GTK takes only from style sheets (spinner, progress bar) are
-// given through generated style classes (`colorStyleClass`).
+// label, a subview drawn as any label), an activity indicator the reader's step spinner
+// (StepSpinner.h), a progress view a GtkProgressBar. Colours that GTK takes only from style
+// sheets (the progress bar) are given through generated style classes (`colorStyleClass`).
 //
 // Main thread only.
 

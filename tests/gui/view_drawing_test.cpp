@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GtkWindowHost.h"
+#include "StepSpinner.h"
 #include "view_support.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -262,9 +263,8 @@ TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {
 
     host->sync();
     GtkWidget* spinnerWidget = gtk_widget_get_last_child(host->widgetForView(spinner.get()));
-    ASSERT_TRUE(GTK_IS_SPINNER(spinnerWidget));
     Picture p = picture("activity");
-    EXPECT_TRUE(gtk_spinner_get_spinning(GTK_SPINNER(spinnerWidget)));
+    EXPECT_TRUE(gui::stepspinner::isSpinning(spinnerWidget));
     EXPECT_GT(p.count(Rect(32, 32, 37, 37), kWhite, 100), 20);  // a light wheel on black
     EXPECT_EQ(p.at(10, 10), kBlack);
     EXPECT_EQ(p.at(130, 45), kGreen);  // the first quarter filled
@@ -277,6 +277,39 @@ TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {
     p = picture("activity-stopped");
     EXPECT_EQ(p.count(Rect(32, 32, 37, 37), kBlack, 10), 37 * 37);
     EXPECT_EQ(p.at(270, 45), kGreen);
+}
+
+// A spinning indicator asks the window for one frame per step of its turn (twelve a second), not
+// for every frame the display could show: on a machine that draws with its CPU each frame holds
+// the main loop, and a launch's spinner turned at the display's rate held the keys behind it.
+TEST_F(Screen, ASpinningIndicatorAsksTheWindowForAFramePerStepOfItsTurnOnly) {
+    auto spinner = add(std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray));
+    spinner->setCenter({50, 50});
+    spinner->startAnimating();
+    host->sync();
+    GtkWidget* spinnerWidget = gtk_widget_get_last_child(host->widgetForView(spinner.get()));
+    ASSERT_TRUE(gui::stepspinner::isSpinning(spinnerWidget));
+    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_mapped(spinnerWidget); }));
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(spinnerWidget);
+    ASSERT_TRUE(clock);
+    // Frames already asked for are painted first.
+    ASSERT_TRUE(gui::waitForFrames(spinnerWidget, 2, 5));
+
+    int paints = 0;
+    const gulong counting = g_signal_connect(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &paints);
+    const int stepsBefore = gui::stepspinner::stepsDrawn(spinnerWidget);
+    // Six steps of the turn: half a second.
+    const bool turned = viewtest::spinUntil([&] { return gui::stepspinner::stepsDrawn(spinnerWidget) - stepsBefore >= 6; }, 5);
+    const int steps = gui::stepspinner::stepsDrawn(spinnerWidget) - stepsBefore;
+    g_signal_handler_disconnect(clock, counting);
+    ASSERT_TRUE(turned) << "the spinner did not turn";
+    EXPECT_GE(paints, 3) << "its steps were not drawn";
+    EXPECT_LE(paints, steps + 2) << paints << " frames for " << steps << " steps of the spinner";
+
+    spinner->stopAnimating();
+    host->sync();
+    EXPECT_FALSE(gui::stepspinner::isSpinning(spinnerWidget));
 }
 
 TEST_F(Screen, ScrollViewsShowTheirContentAtTheOffsetAndTheWheelMovesIt) {
