@@ -38,22 +38,54 @@ struct State {
     int shownStep = -1;
     int stepsDrawn = 0;
     SourceHandle turn;
+    // The window's frames: how long the last one took to draw, and when the last step was asked.
+    GdkFrameClock* clock = nullptr;
+    gulong beforePaint = 0, afterPaint = 0;
+    gint64 paintStarted = 0, lastPaintCost = 0, lastStepAt = 0;
 
-    // A step is drawn when it is taken, and only while the spinner can be seen.
+    // A step is drawn when it is taken, and only while the spinner can be seen. Where a frame of
+    // the window is costly (drawn in software on busy cores) the steps wait longer, so that the
+    // spinner takes at most about a fifth of the main loop's time and input goes first.
     void follow() {
         if (!spinning || !gtk_widget_get_mapped(widget)) {
             turn.cancel();
+            watchFrames(nullptr);
             return;
         }
+        watchFrames(gtk_widget_get_frame_clock(widget));
         if (turn.isActive()) return;
         turn = SourceHandle::timeout(kSpinnerTurnSeconds / kSpinnerSpokes / 2, [this] {
-            if (spinnerStep() != shownStep) {
+            const gint64 now = g_get_monotonic_time();
+            if (spinnerStep() != shownStep && now - lastStepAt >= 4 * lastPaintCost) {
+                lastStepAt = now;
                 gtk_widget_queue_draw(widget);
                 ++stepsDrawn;
             }
             return true;
         });
     }
+
+    void watchFrames(GdkFrameClock* wanted) {
+        if (wanted == clock) return;
+        if (clock) {
+            g_signal_handler_disconnect(clock, beforePaint);
+            g_signal_handler_disconnect(clock, afterPaint);
+            g_object_unref(clock);
+        }
+        clock = wanted;
+        lastPaintCost = 0;
+        if (!clock) return;
+        g_object_ref(clock);
+        beforePaint = g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                           static_cast<State*>(data)->paintStarted = g_get_monotonic_time();
+                                       }), this);
+        afterPaint = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                          auto* state = static_cast<State*>(data);
+                                          if (state->paintStarted) state->lastPaintCost = g_get_monotonic_time() - state->paintStarted;
+                                      }), this);
+    }
+
+    ~State() { watchFrames(nullptr); }
 };
 
 const char* const kStateKey = "zv-step-spinner";

@@ -5,7 +5,9 @@
 // second, not one for every frame the display could show. On a machine that draws with its CPU
 // each frame of the window costs the main loop the time of drawing it, and on busy cores that
 // time grows many times over; a spinner animated at the display's rate while a launch was busy
-// held the keys behind its frames.
+// held the keys behind its frames. So a step also waits four times as long as the window's last
+// frame took: where frames are cheap it turns twelve steps a second, where each costs tens of
+// milliseconds it turns more slowly and leaves most of the main loop to input.
 //
 // Main thread only.
 

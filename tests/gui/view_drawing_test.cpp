@@ -34,6 +34,19 @@ constexpr unsigned kWhite = 0xffffff, kRed = 0xff0000, kGreen = 0x00ff00, kBlue 
 // A white screen of 320 × 240 in a window, without the status bar.
 struct Screen : viewtest::HostedWindowTest {
     Screen() : HostedWindowTest("views", "view-") {}
+
+    // Starts `spinner` at (50, 50) in the window and gives its widget, mapped, and the window's
+    // frame clock.
+    void spinningOnScreen(platform::ActivityIndicatorView& spinner, GtkWidget*& widget, GdkFrameClock*& clock) {
+        spinner.setCenter({50, 50});
+        spinner.startAnimating();
+        host->sync();
+        widget = gtk_widget_get_last_child(host->widgetForView(&spinner));
+        ASSERT_TRUE(gui::stepspinner::isSpinning(widget));
+        ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_mapped(widget); }));
+        clock = gtk_widget_get_frame_clock(widget);
+        ASSERT_TRUE(clock);
+    }
 };
 
 TEST_F(Screen, PlainViewsHonourFrameColourAlphaHiddenAndClipping) {
@@ -284,14 +297,10 @@ TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {
 // the main loop, and a launch's spinner turned at the display's rate held the keys behind it.
 TEST_F(Screen, ASpinningIndicatorAsksTheWindowForAFramePerStepOfItsTurnOnly) {
     auto spinner = add(std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray));
-    spinner->setCenter({50, 50});
-    spinner->startAnimating();
-    host->sync();
-    GtkWidget* spinnerWidget = gtk_widget_get_last_child(host->widgetForView(spinner.get()));
-    ASSERT_TRUE(gui::stepspinner::isSpinning(spinnerWidget));
-    ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_mapped(spinnerWidget); }));
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(spinnerWidget);
-    ASSERT_TRUE(clock);
+    GtkWidget* spinnerWidget = nullptr;
+    GdkFrameClock* clock = nullptr;
+    spinningOnScreen(*spinner, spinnerWidget, clock);
+    if (HasFatalFailure()) return;
     // Frames already asked for are painted first.
     ASSERT_TRUE(gui::waitForFrames(spinnerWidget, 2, 5));
 
@@ -310,6 +319,30 @@ TEST_F(Screen, ASpinningIndicatorAsksTheWindowForAFramePerStepOfItsTurnOnly) {
     spinner->stopAnimating();
     host->sync();
     EXPECT_FALSE(gui::stepspinner::isSpinning(spinnerWidget));
+}
+
+// Where the window's frames are costly (drawn in software on busy cores), the spinner's steps wait
+// four times as long as a frame took, so that input gets the main loop: here every frame costs
+// 50 ms of work, and steps come at least 200 ms apart instead of twelve a second.
+TEST_F(Screen, ASpinnersStepsWaitLongerWhenTheWindowsFramesAreCostly) {
+    auto spinner = add(std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray));
+    GtkWidget* spinnerWidget = nullptr;
+    GdkFrameClock* clock = nullptr;
+    spinningOnScreen(*spinner, spinnerWidget, clock);
+    if (HasFatalFailure()) return;
+    const gulong costly = g_signal_connect(clock, "paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                                               const gint64 until = g_get_monotonic_time() + 50000;
+                                               while (g_get_monotonic_time() < until) {
+                                               }
+                                           }), nullptr);
+    ASSERT_TRUE(gui::waitForFrames(spinnerWidget, 2, 5));
+    const int stepsBefore = gui::stepspinner::stepsDrawn(spinnerWidget);
+    const gint64 start = g_get_monotonic_time();
+    const bool turned = viewtest::spinUntil([&] { return gui::stepspinner::stepsDrawn(spinnerWidget) - stepsBefore >= 5; }, 10);
+    const double seconds = (g_get_monotonic_time() - start) / 1e6;
+    g_signal_handler_disconnect(clock, costly);
+    ASSERT_TRUE(turned) << "the spinner did not turn";
+    EXPECT_GE(seconds, 0.8) << "five steps in " << seconds << " s while each frame took 50 ms";
 }
 
 TEST_F(Screen, ScrollViewsShowTheirContentAtTheOffsetAndTheWheelMovesIt) {
