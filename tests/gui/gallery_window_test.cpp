@@ -135,7 +135,7 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
         return !nav || !nav->isTransitioning();
     }, 10));
     // In the window the slide goes on a painted frame at a time: it ends when the window says so.
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&grid->view()); }, 10));
+    ASSERT_TRUE(screenAtRest(grid));
     ASSERT_TRUE(clickView(pointer, *fifth, {fifth->bounds().midX(), fifth->bounds().midY()}));
     ASSERT_TRUE(spinUntil([&] { return gallery() == g && g->centerPhotoIndex() == 4; }, 10)) << "the thumbnail did not return";
     EXPECT_EQ(g->navigationItem().title, "5 of 12");

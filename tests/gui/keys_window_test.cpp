@@ -147,7 +147,7 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
             30))
             << "the outside page did not show in the URL screen";
         // Clicked only once the screen has come to rest (its way back slides in with it).
-        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&shown->view()); }, 10));
+        ASSERT_TRUE(screenAtRest(shown));
         const platform::WayBackControl control = platform::wayBackControl(*shown);
         ASSERT_TRUE(control) << "no way back";
         EXPECT_EQ(control.view->tag(), platform::kGivenBackButtonTag);

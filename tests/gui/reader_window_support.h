@@ -232,6 +232,20 @@ protected:
             seconds);
     }
 
+    // The window shows `screen` on top and it has come to rest: no picture held for it, no slide. A
+    // key or a click right after a screen change waits for this (the screen is on top of the stack
+    // a moment before the window holds its picture for it, and a key then is dropped).
+    bool screenAtRest(platform::ViewController* screen, double seconds = 10) {
+        return spinUntil(
+            [&] {
+                host_->sync();
+                auto window = delegate().window();
+                return screen && window && platform::topScreen(*window) == screen && window->showsOnTop(*screen) &&
+                       !host_->isHoldingPreviousLook() && !host_->isSliding(&screen->view());
+            },
+            seconds);
+    }
+
     // The top screen of the application's stack as a template screen, or nil.
     ZVViewController* topScreen() {
         auto nav = delegate().navController();

@@ -526,7 +526,7 @@ TEST_F(ScreenChangeWindowTest, TheOutsideSiteInTheReaderComesAndGoesWithoutAFram
     EXPECT_FALSE(log.contains("Template Doesn't exist")) << "a template was asked for the outside page";
     auto* shown = dynamic_cast<ZLURLViewController*>(topScreen());
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&shown->view()); }, 10));
+    ASSERT_TRUE(screenAtRest(shown));
     {
         SCOPED_TRACE("going");
         FrameWatch watch(*host_, [&] { return topScreen() == article ? article : nullptr; }, 1);
@@ -550,11 +550,11 @@ TEST_F(ScreenChangeWindowTest, LeavingThePdfReaderShowsNoToolbarOverItsPage) {
     ASSERT_NE(article, nullptr);
     for (const char* way : {"Done", "Escape"}) {
         SCOPED_TRACE(way);
-        ASSERT_TRUE(spinUntil([&] { host_->sync(); return topScreen() == article && !host_->isHoldingPreviousLook() && !host_->isSliding(&article->view()); }, 20));
+        ASSERT_TRUE(screenAtRest(article, 20));
         ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#report-link"));
         ASSERT_TRUE(spinUntil([&] { return readerPageDrawn(1); }, 30)) << "the report did not open in the reader";
         ReaderViewController* reader = readerOnTop();
-        ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&reader->view()); }, 20));
+        ASSERT_TRUE(screenAtRest(reader, 20));
         FrameWatch watch(*host_, [&] { return topScreen() == article ? static_cast<platform::ViewController*>(article) : nullptr; });
         if (std::string(way) == "Done") {
             platform::WayBackControl done = platform::wayBackControl(*reader);

@@ -110,7 +110,7 @@ TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFro
         << "no results screen";
     EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the results replaced the screens below";
 
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&topScreen()->view()); }, 10));
+    ASSERT_TRUE(screenAtRest(topScreen()));
     ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
     ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); }, 20))
         << "Alt+Left did not leave the results";

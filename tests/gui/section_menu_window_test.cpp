@@ -142,7 +142,9 @@ TEST_F(SectionMenuWindowTest, BackFromAMatchOfTheSearchDialogReturnsToTheListItS
     EXPECT_EQ(article->itemId.value_or(""), "5011");
     EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the match replaced the screens below";
 
-    ASSERT_TRUE(spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && !host_->isSliding(&topScreen()->view()); }, 10));
+    // The key acts on the screen the window shows: it waits for the match on screen (the screen is
+    // on top of the stack a moment before the window holds its picture for it).
+    ASSERT_TRUE(screenAtRest(article, 30)) << "the window did not show the match";
     ASSERT_TRUE(keys.key("Left", {"Alt_L"}));
     ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVArticleViewController*>(topScreen()); }, 20)) << "Alt+Left did not leave the article";
     EXPECT_EQ(topScreen(), news) << "back from the match went to " << topScreen()->className();
