@@ -232,18 +232,31 @@ protected:
             seconds);
     }
 
-    // The window shows `screen` on top and it has come to rest: no picture held for it, no slide. A
-    // key or a click right after a screen change waits for this (the screen is on top of the stack
-    // a moment before the window holds its picture for it, and a key then is dropped).
+    // The window shows `screen` on top and it has come to rest: no picture held for it, no slide,
+    // its pages drawn (none in the window's loading state). A key or a click right after a screen
+    // change waits for this: the screen is on top of the stack a moment before the window holds
+    // its picture for it (a key then is dropped), and a page that draws itself later changes what
+    // the window shows under a test that watches the frames.
     bool screenAtRest(platform::ViewController* screen, double seconds = 10) {
         return spinUntil(
             [&] {
                 host_->sync();
                 auto window = delegate().window();
                 return screen && window && platform::topScreen(*window) == screen && window->showsOnTop(*screen) &&
-                       !host_->isHoldingPreviousLook() && !host_->isSliding(&screen->view());
+                       !host_->isHoldingPreviousLook() && !host_->isSliding(&screen->view()) && pagesDrawnIn(screen->view());
             },
             seconds);
+    }
+    // Whether every page under `view` that is not hidden has been drawn (or will not be) and shows
+    // no loading state.
+    bool pagesDrawnIn(platform::View& view) {
+        if (view.isHidden() || view.alpha() <= 0) return true;
+        if (auto* page = dynamic_cast<gui::GtkWebView*>(&view)) {
+            if (page->pageDrawing() == gui::GtkWebView::PageDrawing::Coming || host_->showsLoadingState(*page)) return false;
+        }
+        for (const auto& subview : view.subviews())
+            if (subview && !pagesDrawnIn(*subview)) return false;
+        return true;
     }
 
     // The top screen of the application's stack as a template screen, or nil.

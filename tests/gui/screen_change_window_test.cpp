@@ -438,8 +438,14 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGo
             ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
             watch.expectNoFrameOfNeither();
         }
-        ASSERT_TRUE(spinUntil([&] { return (stalled || browserPageLoaded()) && !host_->isSliding(&browser()->view()); }, 30))
-            << "the browser did not come to rest";
+        // Unless it stalls, its page is drawn first (no loading state): a page drawing itself while
+        // the frames are watched would be a frame of neither.
+        if (stalled) {
+            ASSERT_TRUE(spinUntil([&] { return !host_->isSliding(&browser()->view()); }, 30)) << "the browser did not come to rest";
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return browserPageLoaded(); }, 30) && screenAtRest(browser(), 30))
+                << "the browser did not come to rest with its page drawn";
+        }
         {
             SCOPED_TRACE("going");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(article); });
