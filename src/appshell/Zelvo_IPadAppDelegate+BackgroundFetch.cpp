@@ -35,6 +35,8 @@ namespace {
 constexpr double kFetchExpiry = 30.0;
 // How long a failed or expired fetch waits for its cancelled parts before its staging goes anyway.
 constexpr double kDroppedPartsLimit = 60.0;
+// How often a dropped fetch looks whether anything of it is still in flight.
+constexpr double kQuietWatchInterval = 0.1;
 constexpr const char* kCountKey = "typesNeedstoUpdatedCount";
 constexpr const char* kFetchedKey = "bgFetched";
 
@@ -347,7 +349,19 @@ void Zelvo_IPadAppDelegate::dropBackgroundFetch(const char* why) {
     } else {
         source.cancelAllOperation();
     }
-    if (pending == 0) finishDroppedFetch();
+    if (pending == 0) return finishDroppedFetch();
+    // A part that is cancelled, or whose answer belongs to an abandoned launch, ends without a
+    // report: what tells that the parts have ended is that no download is left in flight.
+    std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
+    auto watch = platform::MainLoop::main().scheduleTimer(kQuietWatchInterval, true, [weak](platform::Timer&) {
+        auto app = weak.lock();
+        if (!app || ZVDataSource::sharedInstance().downloadsInFlight() != 0) return;
+        ZVLog("[BG_FETCH] no download of the dropped fetch is in flight; the staged data goes");
+        app->finishDroppedFetch();
+    });
+    std::lock_guard<std::mutex> lock(fetchMutex_);
+    if (fetch_.running) fetch_.quietWatch = std::move(watch);
+    else watch->invalidate();
 }
 
 void Zelvo_IPadAppDelegate::abandonBackgroundFetch(const char* why) { dropBackgroundFetch(why); }
@@ -363,7 +377,7 @@ void Zelvo_IPadAppDelegate::finishDroppedFetch() {
 
 void Zelvo_IPadAppDelegate::endBackgroundFetch(BackgroundFetchResult result) {
     std::function<void(BackgroundFetchResult)> completion;
-    std::shared_ptr<platform::Timer> expiry, dropLimit;
+    std::shared_ptr<platform::Timer> expiry, dropLimit, quietWatch;
     {
         std::lock_guard<std::mutex> lock(fetchMutex_);
         if (!fetch_.running) return;
@@ -372,9 +386,10 @@ void Zelvo_IPadAppDelegate::endBackgroundFetch(BackgroundFetchResult result) {
         fetch_.completion = nullptr;
         expiry = std::move(fetch_.expiry);
         dropLimit = std::move(fetch_.dropLimit);
+        quietWatch = std::move(fetch_.quietWatch);
     }
-    if (expiry) expiry->invalidate();
-    if (dropLimit) dropLimit->invalidate();
+    for (const auto& timer : {expiry, dropLimit, quietWatch})
+        if (timer) timer->invalidate();
     ZVLog("[BG_FETCH] background fetch ended: %s", platform::backgroundFetchResultName(result));
     if (completion) completion(result);
 }

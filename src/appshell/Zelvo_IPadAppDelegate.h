@@ -738,6 +738,7 @@ private:
         std::function<void(platform::BackgroundFetchResult)> completion;
         std::shared_ptr<platform::Timer> expiry;
         std::shared_ptr<platform::Timer> dropLimit;
+        std::shared_ptr<platform::Timer> quietWatch;  // a dropped fetch: ends it once no download is in flight
     };
     mutable std::mutex fetchMutex_;
     BackgroundFetchSession fetch_;

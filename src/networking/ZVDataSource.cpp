@@ -378,6 +378,18 @@ void ZVDataSource::cleanUpTemplateAttribute() {
     // The queue goes here: it lets its cancelled operations end first.
 }
 
+size_t ZVDataSource::downloadsInFlight() const {
+    size_t alive = mQueue_->operationCount();
+    for (OperationQueue* queue : {mArticlesDownloadQueue(), templateAttributeDownloaderQueue(), mCategoryImgDownloadQueue(),
+                                  mArticleImgDownloadQueue(), mAdsJsonImageQueue()})
+        if (queue) alive += queue->operationCount();
+    // The main thread's queue is shared: only the downloads on it are ours.
+    if (OperationQueue* json = mJsonDownloaderQueue())
+        for (const auto& operation : json->operations())
+            if (std::dynamic_pointer_cast<ZVOperation>(operation)) ++alive;
+    return alive;
+}
+
 // ---- Direct calls ---------------------------------------------------------------------------------
 
 std::optional<Json> ZVDataSource::getSyncronousArticleJson(const std::string& articleId, const std::string& categoryId,

@@ -126,6 +126,10 @@ public:
     // Every JSON download whose delegate is `controller` loses its delegate; the downloads go on.
     void cancelOperationForController(const ZVOperationDelegate* controller);
     void cleanUpTemplateAttribute();
+    // How many downloads are still alive (waiting or running) on the facade's queues and, of the
+    // main thread's queue, its own: however each ends (answered, failed, cancelled before or while
+    // running, its answer abandoned), it stops counting once it has ended.
+    size_t downloadsInFlight() const;
 
     // ---- Direct calls ---------------------------------------------------------------------------
     // POSTs "getjson/article/<netId>/<categoryId>/<articleId>" synchronously; the article object

@@ -295,6 +295,46 @@ TEST_F(BackgroundFetchTest, TheExpiryDropsAFetchInTheBackgroundButNotInTheForegr
     app.enterForeground();
 }
 
+// A dropped fetch ends once nothing of it is in flight, however its parts ended. A part cancelled
+// in flight (the design's list, stalled when a category fails) or one whose answer is abandoned
+// reports nothing; the fetch ends with it all the same, not at the last resort a minute later.
+TEST_F(BackgroundFetchTest, ADroppedFetchEndsOnceItsCancelledPartsHaveStopped) {
+    ASSERT_NO_FATAL_FAILURE(bump(4));
+    ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
+    sampleserver::RouteKnob stalled;
+    stalled.path = "/6.0/getjson/getAllActiveTmpl/*";
+    stalled.bodyBytes = 10;
+    stalled.stallBody = true;
+    sampleserver::RouteKnob failing;
+    failing.path = "/6.0/getjson/articles/40374/101*";
+    failing.status = 500;
+    failing.delayMs = 200;
+    server->addRouteKnob(stalled);
+    server->addRouteKnob(failing);
+    const auto live = snapshot(liveRoot());
+    auto& app = platform::Application::shared();
+    app.enterBackground();
+    loop->drain();
+    platform::LogCapture log;
+    std::optional<BackgroundFetchResult> result;
+    app.performBackgroundFetch([&result](BackgroundFetchResult r) { result = r; });
+    ASSERT_TRUE(loop->runUntil([&] { return result.has_value(); }, 20)) << lastLines(log);
+    EXPECT_EQ(result, BackgroundFetchResult::Failed);
+    ASSERT_TRUE(log.contains("the background fetch is dropped (a part failed)")) << lastLines(log);
+    const double dropped = loop->now();
+    EXPECT_TRUE(loop->runUntil([&] { return !delegate().isBackgroundFetchRunning(); }, 5))
+        << "the fetch waited for a report its cancelled part never sends\n" << lastLines(log);
+    EXPECT_LT(loop->now() - dropped, 5);
+    EXPECT_FALSE(log.contains("cancelled parts did not end")) << lastLines(log);
+    settle();
+    EXPECT_FALSE(fs::exists(stagingRoot()));
+    EXPECT_EQ(differences(live, snapshot(liveRoot())), "");
+    EXPECT_FALSE(defaults().objectForKey("bgFetched"));
+    EXPECT_FALSE(delegate().bgFetch());
+    server->stop();
+    app.enterForeground();
+}
+
 TEST_F(BackgroundFetchTest, ThePageAppliesOnlyTheStagedCategoriesAndTheirStamps) {
     ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
     ASSERT_EQ(fetchInBackground(), BackgroundFetchResult::NewData);
