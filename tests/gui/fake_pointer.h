@@ -69,8 +69,12 @@ public:
             void* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
             const unsigned code = keycode_(display, keysym_(name.c_str()));
             if (code == 0) return false;
-            send([&](void* d) { key_(d, code, 1, 0); }, 0.01);
-            send([&](void* d) { key_(d, code, 0, 0); }, settle);
+            // Pressed and let go in one go, as `key` does: the server repeats a key held past its
+            // autorepeat delay, which a busy machine's loop turn between the two can reach.
+            send([&](void* d) {
+                key_(d, code, 1, 0);
+                key_(d, code, 0, 0);
+            }, settle);
         }
         return true;
     }
