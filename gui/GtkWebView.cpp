@@ -150,6 +150,13 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
     }
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         webView_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) { onLoadChanged(event); }));
+    // The engine asks the widget to be drawn again whenever it hands it a new frame.
+    frames_ = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(widget()));
+    connections_.push_back(SignalConnection::connect<void(GdkPaintable*)>(
+        frames_.get(), "invalidate-contents", [this](GdkPaintable*) {
+            frameSinceWatch_ = true;
+            frameDue_ = false;
+        }));
     connections_.push_back(SignalConnection::connect<void(GtkWidget*)>(
         widget(), "map", [this](GtkWidget*) {
             // A page drawn before and still the one shown (a screen coming back from under
@@ -401,7 +408,7 @@ bool GtkWebView::showsDocumentViewer() const {
 }
 
 void GtkWebView::watchForDrawing() {
-    drawn_ = pictureShown_ = false;
+    drawn_ = pictureShown_ = frameSinceWatch_ = frameDue_ = false;
     const unsigned watch = ++drawWatch_;
     // Hidden pages draw nothing ("map" asks again); a page on its way is watched once it is in
     // (the engine's "finished", after a failure too).
@@ -437,6 +444,7 @@ void GtkWebView::watchForDrawing() {
         if (framesRan) {
             drawn_ = true;
             drawnAt_ = g_get_monotonic_time();
+            frameDue_ = !frameSinceWatch_;
         } else {
             watchForDrawing();  // nothing when the page is hidden now: "map" asks again
         }
@@ -446,6 +454,10 @@ void GtkWebView::watchForDrawing() {
 }
 
 namespace {
+
+// How long a page whose animation frames have run waits for the frame they drew to reach its
+// widget (it comes within a frame or two of the window; a page drawn before sends none).
+constexpr double kFrameOnItsWaySeconds = 0.25;
 
 // Whether a widget's drawing holds a picture (the engine's frame as a texture, or drawn by cairo)
 // rather than only colours or nothing at all.
@@ -474,7 +486,15 @@ bool holdsPicture(GskRenderNode* node, int depth = 0) {
 
 bool GtkWebView::hasDrawnPage() const {
     if (!drawn_) return false;
-    if (!pictureShown_) pictureShown_ = showsPicture();
+    if (!pictureShown_) {
+        // The answer of the page's animation frames can come before the frame they drew reaches
+        // the widget (the widget meanwhile holds an earlier one: the blank before the page, or
+        // the last page's). When no frame has come since the watch began, the next one is
+        // waited for; a page that drew everything before the watch began sends none, so not for
+        // long.
+        if (frameDue_ && g_get_monotonic_time() - drawnAt_ < kFrameOnItsWaySeconds * 1e6) return false;
+        pictureShown_ = showsPicture();
+    }
     return pictureShown_;
 }
 

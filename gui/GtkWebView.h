@@ -244,6 +244,12 @@ private:
     bool pageAsked_ = false;     // the program asked for a page that has not finished loading
     gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set
+    // The widget's drawing as a paintable: it tells when the engine hands the widget a new frame.
+    GObjectPtr<GdkPaintable> frames_;
+    bool frameSinceWatch_ = false;  // a frame came to the widget since the watch began
+    // The page's animation frames have run but no frame has come to the widget since the watch
+    // began: the one they drew may still be on its way (see hasDrawnPage).
+    bool frameDue_ = false;
     // Bumped whenever the page shown changes or the widget comes on screen; an answer of an
     // earlier watch is ignored.
     unsigned drawWatch_ = 0;
