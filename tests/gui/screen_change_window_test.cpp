@@ -352,7 +352,10 @@ protected:
         int x = 0, y = 0;
         if (!pointer.screenPoint(host_->contentWidget(), {200, 300}, x, y)) return nullptr;
         pointer.moveTo(x, y);
-        spinUntil([&] { host_->sync(); return !host_->isHoldingPreviousLook() && host_->title().find("Harbour Gazette") != std::string::npos; }, 10);
+        // The frames are watched from a home page drawn (on a busy machine it may still show the
+        // window's loading state a while after its page has settled).
+        if (!screenAtRest(home, 30)) return nullptr;
+        spinUntil([&] { host_->sync(); return host_->title().find("Harbour Gazette") != std::string::npos; }, 10);
         return home;
     }
 };
@@ -378,7 +381,7 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
         }
         // The browser's own look changes until it has slid in and its page has loaded (its
         // spinner and the activity view go): the picture it leaves from is the settled one.
-        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded() && !host_->isSliding(&browser()->view()); }, 30))
+        ASSERT_TRUE(spinUntil([&] { return browserPageLoaded(); }, 30) && screenAtRest(browser(), 30))
             << "the browser did not come to rest";
         {
             SCOPED_TRACE("going");

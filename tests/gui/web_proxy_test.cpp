@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <vector>
@@ -39,10 +44,31 @@ std::string get(const std::string& absoluteUrl, const std::string& extraFields =
 }
 
 // A port where nothing listens any more.
-int closedPort() {
-    nettest::HttpServer gone([](httplib::Server&, nettest::HttpServer&) {});
-    return gone.port();
-}
+// A port of this machine that nothing listens on: a connection to it is refused. It stays bound
+// (without listening) while this lives, so no server started meanwhile (a proxy) can take it.
+class ClosedPort {
+public:
+    ClosedPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length) == 0)
+            port_ = ntohs(at.sin_port);
+    }
+    ~ClosedPort() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 struct ProxyTest : ::testing::Test {
     std::shared_ptr<InMemoryURLCache> cache = std::make_shared<InMemoryURLCache>(1 << 20, 0);
@@ -64,7 +90,9 @@ struct ProxyTest : ::testing::Test {
 };
 
 TEST_F(ProxyTest, AnswersWhatTheCacheHoldsWithoutTheServer) {
-    const std::string base = "http://127.0.0.1:" + std::to_string(closedPort());
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(closed.port());
     auto files = std::make_shared<webtest::LocalFilesCache>();
     UrlRequest style = UrlRequest::withString(base + "/resources/css/site.css?v=2");
     files->add(style.url.absoluteString(), "text/css", "body{color:red}");
@@ -175,7 +203,7 @@ TEST_F(ProxyTest, NeverLeavesAPageWaiting) {
     EXPECT_EQ(stalled->status, 504);
     EXPECT_LT(waited, 3.0);
 
-    auto unreachable = exchange(proxy->port(), get("http://127.0.0.1:" + std::to_string(closedPort()) + "/x.png"));
+    auto unreachable = exchange(proxy->port(), get("http://127.0.0.1:" + std::to_string(ClosedPort().port()) + "/x.png"));
     ASSERT_TRUE(unreachable);
     EXPECT_EQ(unreachable->status, 502);
 }
@@ -281,7 +309,9 @@ TEST_F(EarlierRunTest, AnEarlierRunsAnswerIsServedWhileFreshAndAskedForAgainAfte
 }
 
 TEST_F(EarlierRunTest, WithTheServerDownAnEarlierRunsAnswerIsServedHoweverOld) {
-    const std::string base = "http://127.0.0.1:" + std::to_string(closedPort());
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(closed.port());
     keepFromAnEarlierRun(base, {{"/images/aged.png", "public, max-age=3600", 7200, 7200},
                                 {"/images/plain.png", "", -1, 60}});
     for (const char* path : {"/images/aged.png", "/images/plain.png"}) {
