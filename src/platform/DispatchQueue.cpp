@@ -99,7 +99,7 @@ DispatchQueue& DispatchQueue::main() {
 bool DispatchQueue::isSerial() const { return kind_ != Kind::Concurrent; }
 
 bool DispatchQueue::isCurrent() const {
-    if (kind_ == Kind::Main) return MainLoop::main().isMainThread();
+    if (kind_ == Kind::Main) return MainLoop::mainShared()->isMainThread();
     return OperationQueue::currentQueue() == queue_.get();
 }
 
@@ -132,14 +132,14 @@ void DispatchQueue::sync(const Task& block) {
 
 void DispatchQueue::asyncAfter(double seconds, Task block) {
     if (kind_ == Kind::Main) {
-        MainLoop::main().postAfter(seconds, std::move(block));
+        MainLoop::mainShared()->postAfter(seconds, std::move(block));
         return;
     }
     // A serial queue stays alive until its delayed block has been handed over.
     std::shared_ptr<DispatchQueue> keep;
     if (kind_ == Kind::Serial) keep = shared_from_this();
     DispatchQueue* target = this;
-    MainLoop::main().postAfter(seconds, [keep, target, block = std::move(block)]() mutable {
+    MainLoop::mainShared()->postAfter(seconds, [keep, target, block = std::move(block)]() mutable {
         target->async(std::move(block));
     });
 }
@@ -233,7 +233,7 @@ bool ranInPlaceWhenDropped(HandedWork& handed) {
 
 // A wait with `giveUp` also gives up once the run has abandoned its main-thread waits.
 bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
-    if (!MainLoop::main().isMainThread()) {
+    if (!MainLoop::mainShared()->isMainThread()) {
         work();
         return true;
     }
@@ -252,7 +252,7 @@ bool runOffMainThread(Task work, const std::function<bool()>& giveUp) {
 }
 
 void runPartsOffMainThread(std::vector<Task> parts) {
-    if (!MainLoop::main().isMainThread()) {
+    if (!MainLoop::mainShared()->isMainThread()) {
         for (Task& part : parts) part();
         return;
     }

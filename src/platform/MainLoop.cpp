@@ -356,7 +356,9 @@ void runOnMainAndWait(const Task& task) {
     if (!ran) ZVLog("[MAIN_LOOP] a task waited for on the main thread was dropped by its loop");
 }
 
-void runOnMain(Task task) { MainLoop::main().post(std::move(task)); }
+// Held while the task is posted: a worker's post may meet the main loop being replaced (and the
+// old one let go) on the main thread.
+void runOnMain(Task task) { MainLoop::mainShared()->post(std::move(task)); }
 
 // =================================================================================================
 // ManualMainLoop

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 
 using namespace platform;
@@ -271,6 +272,28 @@ TEST_F(GLibLoopTest, RunReturnsAfterQuitAndRunOnMainAndWaitWorksFromAWorker) {
     loop->run();
     worker.join();
     EXPECT_TRUE(ranOnMain);
+}
+
+// A worker posts to the main loop while the main thread replaces it again and again, letting the
+// old one go each time (as a test's end does): no post touches a loop that has gone.
+TEST(MainLoopTest, PostsFromAWorkerWhileTheMainLoopIsReplacedReachOnlyLiveLoops) {
+    MainLoop::setMain(std::make_shared<ManualMainLoop>());
+    std::atomic<bool> stop{false};
+    std::atomic<long> posted{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            runOnMain([] {});
+            DispatchQueue::main().asyncAfter(0, [] {});
+            DispatchQueue::main().isCurrent();
+            ++posted;
+        }
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (posted.load() < 20000 && std::chrono::steady_clock::now() < bound)
+        MainLoop::setMain(std::make_shared<ManualMainLoop>());
+    stop.store(true);
+    worker.join();
+    MainLoop::setMain(nullptr);
 }
 
 TEST(MainLoopTest, ALoopMadeOnFirstUseFromAWorkerBelongsToTheFirstThread) {
