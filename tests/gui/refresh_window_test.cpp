@@ -18,14 +18,19 @@ protected:
     // refreshes only a reader that is not preloading pictures (it then leaves the refresh to the
     // next return): on a busy machine the launch's preloading may still run, and is let end first.
     void minimizeAndRestore() {
-        auto& source = ZVDataSource::sharedInstance();
-        ASSERT_TRUE(spinUntil([&] { return source.getPreloadedImageCount() == 0 && !source.progressView; }, 120))
-            << "the launch's pictures are still being preloaded";
+        ASSERT_TRUE(preloadEnded()) << "the launch's pictures are still being preloaded";
         host_->setDrivesApplicationLifecycle(true);
         host_->windowMinimizedChanged(true);
         platform::UserDefaults::standardUserDefaults().removeObjectForKey("ZLLastRefreshDateTime");
         host_->windowMinimizedChanged(false);
         host_->setDrivesApplicationLifecycle(false);
+    }
+
+    // The launch's preload run has begun (after the design's resources are stored) and ended.
+    bool preloadEnded() {
+        auto& source = ZVDataSource::sharedInstance();
+        return spinUntil(
+            [&] { return source.preloadRunTotal() > 0 && source.getPreloadedImageCount() <= 0 && !source.progressView; }, 120);
     }
 
     // The sample launched to its home page, then a new design on the server and the return to the
@@ -113,6 +118,8 @@ TEST_F(RefreshWindowTest, AFetchWhileMinimizedIsReportedToThePageAndItsArticleSh
     app.setBackgroundFetchDelay(0.5);
     const std::string shown = "document.body.innerText.indexOf('Second edition: 101') >= 0";
     ASSERT_TRUE(server->bumpEdition(5, "101"));
+    // As in minimizeAndRestore: a return while the launch still preloads leaves the fetch staged.
+    ASSERT_TRUE(preloadEnded()) << "the launch's pictures are still being preloaded";
     host_->setDrivesApplicationLifecycle(true);
     host_->windowMinimizedChanged(true);
     ASSERT_TRUE(spinUntil([&] { return !app.backgroundFetchResults().empty(); }, 30)) << "no fetch while minimized";
