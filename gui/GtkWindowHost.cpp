@@ -11,6 +11,7 @@
 #include "GtkWebView.h"
 #include "KeyInput.h"
 #include "Screenshot.h"
+#include "SnapshotArea.h"
 #include "StepSpinner.h"
 #include "WidgetPicture.h"
 #include "platform/ui/ViewRendering.h"
@@ -73,6 +74,23 @@ bool canBeSeen(const View& view, const View& window) {
 }
 
 int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
+
+// What a navigation's view paints where it has no colour of its own. Its screens and bars cover
+// it whole, but the window draws them scaled, and a page's or a picture's edge that falls between
+// two pixels lets what lies under the stack show through the edge's pixels: under the screens of
+// a tablet lies the side menu on one side and the window's colour on the other, so a bar drew
+// a line of two tones along its edge. The stack keeps that window's colour under all of it (what
+// the side menu's part of the stack already hides when the menu is closed).
+std::optional<platform::Color> stackBackdrop(const View& view) {
+    auto* navigation = dynamic_cast<platform::NavigationController*>(view.viewController());
+    if (!navigation || &navigation->view() != &view) return std::nullopt;
+    if (view.backgroundColor() && view.backgroundColor()->alpha > 0) return std::nullopt;
+    for (const View* under = view.superview(); under; under = under->superview()) {
+        const auto& colour = under->backgroundColor();
+        if (colour && colour->alpha > 0) return platform::Color::rgba(colour->red, colour->green, colour->blue);
+    }
+    return platform::Color::blackColor();
+}
 
 // Whether touches may reach the view: neither it nor a superview has them switched off.
 bool receivesTouches(const View& view) {
@@ -702,14 +720,10 @@ GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
         return node;
     }
     node.widget = GObjectPtr<GtkWidget>::sink(viewBoxNew());
-    node.background = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
+    std::shared_ptr<const Look> look = node.look;
+    node.background = GObjectPtr<GtkWidget>::sink(
+        snapshotAreaNew([look](GtkSnapshot* snapshot, int width, int height) { paintLook(*look, snapshot, width, height); }));
     gtk_widget_set_can_target(node.background.get(), FALSE);
-    using Draw = BoxFor<void(GtkDrawingArea*, cairo_t*, int, int)>;
-    std::shared_ptr<Look> look = node.look;
-    gtk_drawing_area_set_draw_func(
-        GTK_DRAWING_AREA(node.background.get()), &Draw::Box::call,
-        Draw::make([look](GtkDrawingArea*, cairo_t* cr, int width, int height) { drawLook(*look, cr, width, height); }),
-        &Draw::Box::destroy);
     gtk_widget_set_parent(node.background.get(), node.widget.get());
     node.content = ViewContent::create(view);
     if (node.content) {
@@ -1052,13 +1066,12 @@ void GtkWindowHost::syncView(View& view, Node& node) {
 
     // Only a changed look is painted again.
     Look look = Look::of(view);
+    if (auto backdrop = stackBackdrop(view)) look.background = backdrop;
     GtkWidget* background = node.background.get();
     if (look != *node.look) {
         *node.look = std::move(look);
         gtk_widget_queue_draw(background);
     }
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(background), width);
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(background), height);
     GtkWidget* previous = background;
     if (node.content) {
         node.content->update(view, width, height);

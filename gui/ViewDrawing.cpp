@@ -143,6 +143,23 @@ void drawLook(const Look& look, cairo_t* cr, int width, int height) {
     }
 }
 
+void paintLook(const Look& look, GtkSnapshot* snapshot, int width, int height) {
+    const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    Look rest = look;
+    if (look.background && look.background->alpha > 0 && look.cornerRadius <= 0) {
+        const Color& c = *look.background;
+        const GdkRGBA rgba{float(c.red), float(c.green), float(c.blue), float(c.alpha)};
+        gtk_snapshot_append_color(snapshot, &rgba, &area);
+        rest.background.reset();
+    }
+    const bool background = rest.background && rest.background->alpha > 0;
+    const bool border = rest.borderWidth > 0 && rest.borderColor.alpha > 0;
+    if (!background && !border && !rest.text) return;
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &area);
+    drawLook(rest, cr, width, height);
+    cairo_destroy(cr);
+}
+
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image) {
     if (const auto& pixels = image.pixels()) {
         // Rendered pixels (a page's tiles): handed over as they are, without encoding. The

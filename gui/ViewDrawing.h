@@ -59,6 +59,13 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
 // label lays out its lines), then the border over both.
 void drawLook(const Look& look, cairo_t* cr, int width, int height);
 
+// Paints `look` as `drawLook` does, into GTK's snapshot: a plain background (a colour without
+// rounded corners) is given to GTK as a colour, not painted with cairo. The window draws the
+// reader's screens scaled to fit the desktop, where a view's edges fall between pixels; a cairo
+// picture scaled there paints its edge pixels in part, and what lies behind the view shows
+// through as a line along the edge. A colour fills whole pixels, its neighbour the rest.
+void paintLook(const Look& look, GtkSnapshot* snapshot, int width, int height);
+
 // The image decoded for GTK; empty when its bytes are no picture GTK can read (logged once per
 // image by the caller's cache).
 GObjectPtr<GdkTexture> textureForImage(const platform::Image& image);
