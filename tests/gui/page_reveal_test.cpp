@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -452,6 +453,19 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
             if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
         return true;
     };
+    // The sliding screen's edge passing over the pixel in that frame: one share of each look in
+    // every channel (a strip drawn twice darkens each channel by its own share).
+    auto edgeBetween = [](unsigned x, unsigned a, unsigned b) {
+        double lowest = 1, highest = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int cx = int((x >> shift) & 0xff), ca = int((a >> shift) & 0xff), cb = int((b >> shift) & 0xff);
+            if (std::abs(ca - cb) < 40) return false;
+            const double share = double(cx - cb) / double(ca - cb);
+            lowest = std::min(lowest, share);
+            highest = std::max(highest, share);
+        }
+        return lowest >= 0 && highest <= 1 && highest - lowest < 0.06;
+    };
     auto shown = gui::drawWidget(host.contentWidget());
     ASSERT_TRUE(shown);
     const unsigned before = corner(Picture::of(shown.get()));
@@ -473,7 +487,7 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
     int overPicture = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         overPicture += near(frames[i], before);
-        EXPECT_TRUE(near(frames[i], before) || near(frames[i], atRest))
+        EXPECT_TRUE(near(frames[i], before) || near(frames[i], atRest) || edgeBetween(frames[i], before, atRest))
             << "frame " << i << " of " << frames.size() << ": the strip over the picture is " << std::hex << frames[i]
             << ", neither what was shown (" << before << ") nor the screen below (" << atRest << ")";
     }
