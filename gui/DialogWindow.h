@@ -16,6 +16,9 @@ namespace gui {
 inline GtkWindow* newDialogWindow(GtkWindow* parent, const char* title, const char* cssClass) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_title(window, title);
+    // Its own title bar, as the window has: one the desktop draws comes at once, around an empty
+    // frame, a few frames before the dialog's first picture; drawn here, all comes in one frame.
+    gtk_window_set_titlebar(window, gtk_header_bar_new());
     gtk_window_set_modal(window, TRUE);
     if (parent) {
         gtk_window_set_transient_for(window, parent);

@@ -129,4 +129,41 @@ TEST_F(MailComposerWindowTest, TheDialogsOverAPhonesWindowAreNoWiderThanIt) {
     platform::ComposeSheet::resetForTesting();
 }
 
+// The window's dialogs draw their own title bar, as the window does: a title bar the desktop
+// draws comes on screen at once, around an empty frame, until the dialog's first picture is
+// drawn (a few frames); drawn by the dialog, all of it comes in one frame.
+TEST_F(MailComposerWindowTest, TheWindowsDialogsDrawTheirOwnTitleBar) {
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
+    gui::GtkWindowHost host(window, "tablet");
+    host.show();
+    platform::ComposeSheet::resetForTesting();
+    Heard heard;
+    auto mail = composer(heard);
+    mail->present();
+    auto post = platform::ComposeSheet::composeViewControllerForServiceType(platform::kServiceTypeTwitter);
+    ASSERT_TRUE(post);
+    post->present();
+    auto alert = platform::AlertView::create("Slow connection", "The server did not answer in time.", nullptr, "OK");
+    alert->show();
+    const struct {
+        const char* name;
+        GtkWindow* dialog;
+    } dialogs[] = {
+        {"mail composer", host.mailComposerPresenter().dialogFor(*mail)},
+        {"compose sheet", host.composeSheetPresenter().dialogFor(*post)},
+        {"alert", host.alertPresenter().dialogFor(*alert)},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        ASSERT_NE(d.dialog, nullptr);
+        GtkWidget* titleBar = gtk_window_get_titlebar(d.dialog);
+        EXPECT_TRUE(titleBar && GTK_IS_HEADER_BAR(titleBar)) << "the desktop draws the dialog's title bar";
+        EXPECT_TRUE(gtk_window_get_title(d.dialog) && *gtk_window_get_title(d.dialog)) << "no title to show in it";
+    }
+    alert->dismissWithClickedButtonIndex(0, false);
+    post->cancel();
+    mail->cancel();
+    platform::ComposeSheet::resetForTesting();
+}
+
 }  // namespace
