@@ -108,9 +108,7 @@ std::string clockText() {
     return clock;
 }
 
-void drawStatusBar(cairo_t* cr, int width, int height) {
-    const Application& app = Application::shared();
-    const auto style = app.statusBarStyle();
+void drawStatusBar(cairo_t* cr, int width, int height, platform::StatusBarStyle style) {
     if (style == platform::StatusBarStyle::BlackOpaque || style == platform::StatusBarStyle::BlackTranslucent) {
         cairo_set_source_rgba(cr, 0, 0, 0, style == platform::StatusBarStyle::BlackOpaque ? 1 : 0.5);
         cairo_paint(cr);
@@ -550,8 +548,10 @@ void GtkWindowHost::buildChrome(const std::string& title) {
     gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(statusBar_.get()), pixels(kStatusBarHeight));
     gtk_drawing_area_set_draw_func(
         GTK_DRAWING_AREA(statusBar_.get()),
-        [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) { drawStatusBar(cr, width, height); },
-        nullptr, nullptr);
+        [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer host) {
+            drawStatusBar(cr, width, height, static_cast<GtkWindowHost*>(host)->shownStatusBarStyle());
+        },
+        this, nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
     // The content keeps the platform window's size in points; the frame around it is what the
     // screen has room for, and draws the content scaled into it.
@@ -802,6 +802,8 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     // What the picture shows of each view: a slide brings in with its screen what was not there.
     for (auto& [view, node] : nodes_)
         node->inPicture = gtk_widget_is_drawable(node->widget.get()) && gtk_widget_get_opacity(node->widget.get()) > 0;
+    // The clock keeps the look it has until the picture goes (uncover).
+    statusBarOfPicture_ = StatusBarShown{statusBarHidden_, statusBarStyle_};
     cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
     gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
@@ -955,6 +957,13 @@ void GtkWindowHost::uncover() {
     if (!cover_) return;
     gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
     cover_.reset();
+    statusBarOfPicture_.reset();
+    showStatusBar();
+}
+
+void GtkWindowHost::showStatusBar() {
+    gtk_widget_set_visible(statusBar_.get(), !(statusBarOfPicture_ ? statusBarOfPicture_->hidden : statusBarHidden_));
+    gtk_widget_queue_draw(statusBar_.get());
 }
 
 std::optional<GtkWindowHost::NavigationChange> GtkWindowHost::navigationChangeOf(View& content, const Node& node) {
@@ -1167,8 +1176,7 @@ void GtkWindowHost::sync() {
     }
     statusBarHidden_ = Application::shared().isStatusBarHidden();
     statusBarStyle_ = Application::shared().statusBarStyle();
-    gtk_widget_set_visible(statusBar_.get(), !statusBarHidden_);
-    gtk_widget_queue_draw(statusBar_.get());
+    showStatusBar();
     for (auto it = nodes_.begin(); it != nodes_.end();) {
         Node& node = *it->second;
         if (node.seen) {

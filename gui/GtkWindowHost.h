@@ -266,6 +266,18 @@ private:
     bool minimized_ = false;
     bool statusBarHidden_ = false;
     platform::StatusBarStyle statusBarStyle_ = platform::StatusBarStyle::Default;
+    // The status bar as the held picture's screen had it: the clock strip is drawn live over the
+    // picture, and a screen coming restyles the status bar (a dark strip with a light clock) as
+    // it comes, long before it shows; until it shows, the clock keeps the look of what is shown.
+    struct StatusBarShown {
+        bool hidden = false;
+        platform::StatusBarStyle style = platform::StatusBarStyle::Default;
+    };
+    std::optional<StatusBarShown> statusBarOfPicture_;
+    platform::StatusBarStyle shownStatusBarStyle() const {
+        return statusBarOfPicture_ ? statusBarOfPicture_->style : statusBarStyle_;
+    }
+    void showStatusBar();  // the strip shown or hidden, and drawn again, as it is shown now
     std::function<void()> closeHandler_;
     bool drivesLifecycle_ = false;
     platform::Size shownSize_;

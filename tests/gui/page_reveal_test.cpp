@@ -495,6 +495,56 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
     platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
 }
 
+// A screen coming restyles the status bar as it comes (a dark strip under a light clock, as the
+// in-app browser does), long before its page is drawn: while the window still shows the picture
+// of what it showed, the clock strip over it keeps that picture's look, and takes the new one in
+// the frame the new screen shows.
+TEST_F(PageRevealTest, TheClockStripKeepsTheLookOfTheScreenShownUntilTheNewOneShows) {
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
+    auto navigation = splashInNavigation();
+    gui::GtkWindowHost host(window, "reveal");
+    host.show();
+    ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
+    auto corner = [](const Picture& p) { return p.at(p.width - 12, 6); };
+    struct Frame {
+        unsigned corner;
+        bool held;
+    };
+    std::vector<Frame> frames;
+    auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
+        gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
+            if (auto texture = gui::drawWidget(host.contentWidget()))
+                frames.push_back({corner(Picture::of(texture.get())), host.isHoldingPreviousLook()});
+            gtk_widget_queue_draw(host.contentWidget());
+        });
+    webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
+    loadPage(kSlowYellowPage);
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::BlackTranslucent);
+    navigation->pushViewController(pageScreen(), true);
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !frames.empty() && frames.back().held; }, kPageSeconds))
+        << "the window never held the picture of the splash";
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook(); }, kPageSeconds));
+    const size_t shown = frames.size();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return frames.size() >= shown + 3; }, kPageSeconds));
+    painted.disconnect();
+    auto near = [](unsigned a, unsigned b) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
+        return true;
+    };
+    int held = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i].held) continue;
+        ++held;
+        EXPECT_TRUE(near(frames[i].corner, kSplash)) << "frame " << i << " of " << frames.size() << ": the strip over the "
+                                                     << "picture is " << std::hex << frames[i].corner << ", not the splash's "
+                                                     << kSplash << " under the look it had";
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_FALSE(near(frames.back().corner, kSplash)) << "the new look never came: " << std::hex << frames.back().corner;
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
+}
+
 // A screen that puts a bar into its navigation's view as it appears and takes it out as it
 // leaves, as the template screens do with the app's toolbar pages; or shows the navigation's bar.
 class ScreenWithBar : public platform::ViewController {
