@@ -788,6 +788,7 @@ void GtkWindowHost::startSlide(View& view, Node& node, double from) {
         target->dropUnderlay();
         target->slideCompanions.clear();
         sliding_.erase(sliding);
+        followWhatLiesUnderTheClock();
         scheduleSync();
         return false;
     });
@@ -802,8 +803,9 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     // What the picture shows of each view: a slide brings in with its screen what was not there.
     for (auto& [view, node] : nodes_)
         node->inPicture = gtk_widget_is_drawable(node->widget.get()) && gtk_widget_get_opacity(node->widget.get()) > 0;
-    // The clock keeps the look it has until the picture goes (uncover).
-    statusBarOfPicture_ = StatusBarShown{statusBarHidden_, statusBarStyle_};
+    // The clock keeps the look it shows until no picture lies under it (one taken while an
+    // earlier picture still lies there shows that one's strip).
+    if (!statusBarOfPicture_) statusBarOfPicture_ = StatusBarShown{statusBarHidden_, statusBarStyle_};
     cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
     gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
@@ -957,6 +959,32 @@ void GtkWindowHost::uncover() {
     if (!cover_) return;
     gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
     cover_.reset();
+    followWhatLiesUnderTheClock();
+}
+
+bool GtkWindowHost::pictureUnderTheClock() const {
+    if (cover_) return true;
+    const double band = statusBarHeight();
+    for (const auto& [view, node] : nodes_) {
+        GtkWidget* underlay = node->underlay.get();
+        if (!underlay || !gtk_widget_get_parent(underlay)) continue;
+        graphene_rect_t shown;
+        if (!gtk_widget_compute_bounds(underlay, content_.get(), &shown)) continue;
+        // What the widgets around it let be seen of it.
+        for (GtkWidget* around = gtk_widget_get_parent(underlay); around && around != content_.get();
+             around = gtk_widget_get_parent(around)) {
+            graphene_rect_t clip;
+            if (gtk_widget_get_overflow(around) == GTK_OVERFLOW_HIDDEN && gtk_widget_compute_bounds(around, content_.get(), &clip) &&
+                !graphene_rect_intersection(&shown, &clip, &shown))
+                shown = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+        }
+        if (shown.size.width > 0 && shown.size.height > 0 && shown.origin.y < band) return true;
+    }
+    return false;
+}
+
+void GtkWindowHost::followWhatLiesUnderTheClock() {
+    if (!statusBarOfPicture_ || pictureUnderTheClock()) return;
     statusBarOfPicture_.reset();
     showStatusBar();
 }
@@ -1203,6 +1231,7 @@ void GtkWindowHost::sync() {
     }
     platform::ViewController* top = platform::topScreen(*window_);
     syncedTop_ = top ? top->weak_from_this() : std::weak_ptr<platform::ViewController>();
+    followWhatLiesUnderTheClock();
     nameAfterNextPaint();
     followMovingViews();
 }

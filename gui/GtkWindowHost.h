@@ -268,7 +268,8 @@ private:
     platform::StatusBarStyle statusBarStyle_ = platform::StatusBarStyle::Default;
     // The status bar as the held picture's screen had it: the clock strip is drawn live over the
     // picture, and a screen coming restyles the status bar (a dark strip with a light clock) as
-    // it comes, long before it shows; until it shows, the clock keeps the look of what is shown.
+    // it comes, long before it shows; while the picture lies under the clock (held, or under the
+    // screen sliding in), the clock keeps the look of what the picture shows.
     struct StatusBarShown {
         bool hidden = false;
         platform::StatusBarStyle style = platform::StatusBarStyle::Default;
@@ -278,6 +279,11 @@ private:
         return statusBarOfPicture_ ? statusBarOfPicture_->style : statusBarStyle_;
     }
     void showStatusBar();  // the strip shown or hidden, and drawn again, as it is shown now
+    // Whether a picture of what was shown lies under the clock strip: held over the window, or
+    // under a screen sliding in over it where the strip lies.
+    bool pictureUnderTheClock() const;
+    // The clock takes the status bar's look once no picture lies under it.
+    void followWhatLiesUnderTheClock();
     std::function<void()> closeHandler_;
     bool drivesLifecycle_ = false;
     platform::Size shownSize_;

@@ -506,15 +506,21 @@ TEST_F(PageRevealTest, TheClockStripKeepsTheLookOfTheScreenShownUntilTheNewOneSh
     host.show();
     ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
     auto corner = [](const Picture& p) { return p.at(p.width - 12, 6); };
+    // Under the strip on the left: the picture lies there longest as the screen slides in from
+    // the right.
+    auto left = [](const Picture& p) { return p.at(p.width / 4, 6); };
     struct Frame {
         unsigned corner;
+        unsigned left;
         bool held;
     };
     std::vector<Frame> frames;
     auto painted = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
         gtk_widget_get_frame_clock(host.contentWidget()), "after-paint", [&](GdkFrameClock*) {
-            if (auto texture = gui::drawWidget(host.contentWidget()))
-                frames.push_back({corner(Picture::of(texture.get())), host.isHoldingPreviousLook()});
+            if (auto texture = gui::drawWidget(host.contentWidget())) {
+                const Picture p = Picture::of(texture.get());
+                frames.push_back({corner(p), left(p), host.isHoldingPreviousLook()});
+            }
             gtk_widget_queue_draw(host.contentWidget());
         });
     webView = std::make_shared<gui::GtkWebView>(Rect(0, 0, 480, 360));
@@ -523,7 +529,8 @@ TEST_F(PageRevealTest, TheClockStripKeepsTheLookOfTheScreenShownUntilTheNewOneSh
     navigation->pushViewController(pageScreen(), true);
     ASSERT_TRUE(viewtest::spinUntil([&] { return !frames.empty() && frames.back().held; }, kPageSeconds))
         << "the window never held the picture of the splash";
-    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook(); }, kPageSeconds));
+    platform::View& pushed = navigation->topViewController()->view();
+    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook() && !host.isSliding(&pushed); }, kPageSeconds));
     const size_t shown = frames.size();
     ASSERT_TRUE(viewtest::spinUntil([&] { return frames.size() >= shown + 3; }, kPageSeconds));
     painted.disconnect();
@@ -532,6 +539,13 @@ TEST_F(PageRevealTest, TheClockStripKeepsTheLookOfTheScreenShownUntilTheNewOneSh
             if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
         return true;
     };
+    // The picture of the splash is never seen under the new look: while the screen slides in
+    // over it, the clock keeps the look the picture shows.
+    const unsigned splashUnderNewLook = 0x101830;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_FALSE(near(frames[i].left, splashUnderNewLook))
+            << "frame " << i << " of " << frames.size() << ": the splash's picture under the new look";
+    }
     int held = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (!frames[i].held) continue;
