@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "GtkWindowHost.h"
 #include "view_support.h"
@@ -40,6 +41,40 @@ struct MailComposerWindowTest : viewtest::WindowTest {
         made->setMessageBody("<p>Read <script>x()</script></p>", true);
         made->setMailComposeDelegate(&heard);
         return made;
+    }
+
+    // A mail composer, a compose sheet and an alert shown over `host`, each dialog with its name;
+    // all three closed as it goes.
+    struct Dialog {
+        const char* name;
+        GtkWindow* window;
+    };
+    struct ThreeDialogs {
+        Heard heard;
+        std::shared_ptr<platform::MailComposer> mail;
+        std::shared_ptr<platform::ComposeSheet> post;
+        std::shared_ptr<platform::AlertView> alert;
+        std::vector<Dialog> dialogs;
+        ~ThreeDialogs() {
+            if (alert) alert->dismissWithClickedButtonIndex(0, false);
+            if (post) post->cancel();
+            if (mail) mail->cancel();
+            platform::ComposeSheet::resetForTesting();
+        }
+    };
+    void showThreeDialogs(gui::GtkWindowHost& host, ThreeDialogs& shown) {
+        platform::ComposeSheet::resetForTesting();
+        shown.mail = composer(shown.heard);
+        shown.mail->present();
+        shown.post = platform::ComposeSheet::composeViewControllerForServiceType(platform::kServiceTypeTwitter);
+        ASSERT_TRUE(shown.post);
+        shown.post->setInitialText("Harbour opens soon");
+        shown.post->present();
+        shown.alert = platform::AlertView::create("Slow connection", "The server did not answer in time.", nullptr, "OK");
+        shown.alert->show();
+        shown.dialogs = {{"mail composer", host.mailComposerPresenter().dialogFor(*shown.mail)},
+                         {"compose sheet", host.composeSheetPresenter().dialogFor(*shown.post)},
+                         {"alert", host.alertPresenter().dialogFor(*shown.alert)}};
     }
 };
 
@@ -98,35 +133,15 @@ TEST_F(MailComposerWindowTest, TheDialogsOverAPhonesWindowAreNoWiderThanIt) {
     const int windowWidth = gtk_widget_get_width(GTK_WIDGET(host.gtkWindow()));
     ASSERT_LE(windowWidth, 400);
 
-    platform::ComposeSheet::resetForTesting();
-    Heard heard;
-    auto mail = composer(heard);
-    mail->present();
-    auto post = platform::ComposeSheet::composeViewControllerForServiceType(platform::kServiceTypeTwitter);
-    ASSERT_TRUE(post);
-    post->setInitialText("Harbour opens soon");
-    post->present();
-    auto alert = platform::AlertView::create("Slow connection", "The server did not answer in time.", nullptr, "OK");
-    alert->show();
-
-    const struct {
-        const char* name;
-        GtkWindow* dialog;
-    } dialogs[] = {
-        {"mail composer", host.mailComposerPresenter().dialogFor(*mail)},
-        {"compose sheet", host.composeSheetPresenter().dialogFor(*post)},
-        {"alert", host.alertPresenter().dialogFor(*alert)},
-    };
-    for (const auto& d : dialogs) {
+    ThreeDialogs shown;
+    showThreeDialogs(host, shown);
+    if (HasFatalFailure()) return;
+    for (const auto& d : shown.dialogs) {
         SCOPED_TRACE(d.name);
-        ASSERT_NE(d.dialog, nullptr);
-        ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(GTK_WIDGET(d.dialog)) > 0; }));
-        EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(d.dialog)), windowWidth);
+        ASSERT_NE(d.window, nullptr);
+        ASSERT_TRUE(viewtest::spinUntil([&] { return gtk_widget_get_width(GTK_WIDGET(d.window)) > 0; }));
+        EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(d.window)), windowWidth);
     }
-    alert->dismissWithClickedButtonIndex(0, false);
-    post->cancel();
-    mail->cancel();
-    platform::ComposeSheet::resetForTesting();
 }
 
 // The window's dialogs draw their own title bar, as the window does: a title bar the desktop
@@ -136,34 +151,16 @@ TEST_F(MailComposerWindowTest, TheWindowsDialogsDrawTheirOwnTitleBar) {
     auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 768, 1024));
     gui::GtkWindowHost host(window, "tablet");
     host.show();
-    platform::ComposeSheet::resetForTesting();
-    Heard heard;
-    auto mail = composer(heard);
-    mail->present();
-    auto post = platform::ComposeSheet::composeViewControllerForServiceType(platform::kServiceTypeTwitter);
-    ASSERT_TRUE(post);
-    post->present();
-    auto alert = platform::AlertView::create("Slow connection", "The server did not answer in time.", nullptr, "OK");
-    alert->show();
-    const struct {
-        const char* name;
-        GtkWindow* dialog;
-    } dialogs[] = {
-        {"mail composer", host.mailComposerPresenter().dialogFor(*mail)},
-        {"compose sheet", host.composeSheetPresenter().dialogFor(*post)},
-        {"alert", host.alertPresenter().dialogFor(*alert)},
-    };
-    for (const auto& d : dialogs) {
+    ThreeDialogs shown;
+    showThreeDialogs(host, shown);
+    if (HasFatalFailure()) return;
+    for (const auto& d : shown.dialogs) {
         SCOPED_TRACE(d.name);
-        ASSERT_NE(d.dialog, nullptr);
-        GtkWidget* titleBar = gtk_window_get_titlebar(d.dialog);
+        ASSERT_NE(d.window, nullptr);
+        GtkWidget* titleBar = gtk_window_get_titlebar(d.window);
         EXPECT_TRUE(titleBar && GTK_IS_HEADER_BAR(titleBar)) << "the desktop draws the dialog's title bar";
-        EXPECT_TRUE(gtk_window_get_title(d.dialog) && *gtk_window_get_title(d.dialog)) << "no title to show in it";
+        EXPECT_TRUE(gtk_window_get_title(d.window) && *gtk_window_get_title(d.window)) << "no title to show in it";
     }
-    alert->dismissWithClickedButtonIndex(0, false);
-    post->cancel();
-    mail->cancel();
-    platform::ComposeSheet::resetForTesting();
 }
 
 }  // namespace

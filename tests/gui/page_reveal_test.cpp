@@ -54,6 +54,13 @@ const char* kSlowYellowPage = R"(<!DOCTYPE html>
 const char* kEndlessPage = R"(<!DOCTYPE html>
 <html><head><script>while (true) {}</script></head><body>never</body></html>)";
 
+// Two colours alike within 10 in each channel.
+bool near(unsigned a, unsigned b) {
+    for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
+    return true;
+}
+
 // What share of a picture is white, of the page's colour (and of that, in its left half), of the
 // splash's, of the green screen's and of the window's loading state.
 struct FrameLook {
@@ -448,11 +455,6 @@ TEST_F(PageRevealTest, TheStatusBarStripIsDrawnOnceOverThePictureOfWhatWasShown)
     host.show();
     ASSERT_TRUE(gui::waitForFrames(host.contentWidget(), 3, kPageSeconds));
     auto corner = [](const Picture& p) { return p.at(p.width - 12, 6); };
-    auto near = [](unsigned a, unsigned b) {
-        for (int shift = 0; shift <= 16; shift += 8)
-            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
-        return true;
-    };
     // The sliding screen's edge passing over the pixel in that frame: one share of each look in
     // every channel (a strip drawn twice darkens each channel by its own share).
     auto edgeBetween = [](unsigned x, unsigned a, unsigned b) {
@@ -534,11 +536,6 @@ TEST_F(PageRevealTest, TheClockStripKeepsTheLookOfTheScreenShownUntilTheNewOneSh
     const size_t shown = frames.size();
     ASSERT_TRUE(viewtest::spinUntil([&] { return frames.size() >= shown + 3; }, kPageSeconds));
     painted.disconnect();
-    auto near = [](unsigned a, unsigned b) {
-        for (int shift = 0; shift <= 16; shift += 8)
-            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 10) return false;
-        return true;
-    };
     // The picture of the splash is never seen under the new look: while the screen slides in
     // over it, the clock keeps the look the picture shows.
     const unsigned splashUnderNewLook = 0x101830;
