@@ -246,8 +246,7 @@ void Zelvo_IPadAppDelegate::tellRefreshFailure(const std::optional<ZVFailure>& f
     ZVLog("[APP_STATE] the refresh failed: %s (told to the page's %s)", words.detail().c_str(), callback.c_str());
     ZVViewController* top = refreshTopTemplateScreen(*this);
     platform::WebView* page = top ? top->currentPageWebView() : nullptr;
-    const Json outcome = {{"status", "false"}, {"reason", words.pageReason()}, {"message", ZVFailureWords::alertMessage(words)}};
-    const auto script = ZVBridgeAnswer::callbackScriptWithValues(callback, {Json::object(), outcome});
+    const auto script = ZVBridgeAnswer::callbackScriptWithValues(callback, {Json::object(), ZVFailureWords::answerForPage(words)});
     if (page && script) ZVBridgeAnswer::send(*page, *script);
 }
 

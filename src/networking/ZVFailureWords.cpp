@@ -10,6 +10,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/MailComposer.h"
 
 // The one maker of failure texts.
 class ZVFailureTextMaker {
@@ -130,9 +131,6 @@ bool isRefusedAnswer(const ZVFailureText& text) {
 
 ZVFailureText wordsFor(ZVLaunchRefusal why, const std::string& what) {
     switch (why) {
-        case ZVLaunchRefusal::NotThePublication:
-            return Words{"LaunchWrongAddressTitle", "LaunchWrongAddressMsg", what + ": the answer is not the app settings.", "notFound"}
-                .text();
         case ZVLaunchRefusal::SignInPageRefused:
             return Words{"LaunchSignInRefusedTitle", "LaunchSignInRefusedMsg",
                          what + ": HTTP 401 without a sign-in page the reader may open.", "signInRequired"}
@@ -175,8 +173,6 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
         case ZVLocalFailure::NoMailAccount:
             return Words{"MailAccountErrorMagTitile", "MailAccountErrorMagDesc", "", "unavailable"}.text();
         case ZVLocalFailure::NoPinterest: return Words{"Error", "NoPinterestMsg", "", "unavailable"}.text();
-        case ZVLocalFailure::StoreNotOpened:
-            return Words{"Error!", "There was a problem opening the app store", "", "unavailable"}.text();
         case ZVLocalFailure::VideoServerUnreachable:
             return Words{"ConnectionErrorTitle", "VideoCantDisplayServerNotReachable", "", "connectionFailed"}.text();
         case ZVLocalFailure::VideoFormatUnsupported:
@@ -201,6 +197,11 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
             return Words{"Warning", "Incorrect_start_or_end_dates_are_sent", "", "invalidRequest"}.text();
         case ZVLocalFailure::ScanNotQRCode: return Words{"Info", "Try scanning QR-Code only", "", "notRead"}.text();
         case ZVLocalFailure::ScanNothingUsable: return Words{"Info", "No valid VCard or URL received", "", "notRead"}.text();
+        case ZVLocalFailure::CommandRefused:
+            return Words{"CommandRefusedTitle", "CommandRefusedMsg",
+                         "The page's command: it names no single item the reader may ask for, or carries more than the reader takes.",
+                         "invalidRequest"}
+                .text();
         case ZVLocalFailure::NoAccountForAddress:
             return Words{"There is no account registered with this e-mail address.", "", "", "notFound"}.text();
     }
@@ -280,6 +281,29 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
     return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"}.text();
 }
 
+ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why) {
+    const bool mail = what == ZVHandOver::MailProgram;
+    std::string because;
+    switch (why) {
+        case ZVHandOverFailure::NoItem: because = "it names no app."; break;
+        case ZVHandOverFailure::NoStoreHost: because = "the reader has no store address to open it at."; break;
+        case ZVHandOverFailure::NoProgram:
+            because = mail ? "no mail program of the desktop takes it." : "no program of the desktop opens web pages.";
+            break;
+        case ZVHandOverFailure::ProgramFailed: because = "the program it was handed to did not open it."; break;
+    }
+    if (mail)
+        return Words{"MailNotHandedOverTitle", "MailNotHandedOverMsg", "The mail: " + because, "notOpened"}.text();
+    return Words{"LinkNotOpenedTitle", "There was a problem opening the app store", "The store link: " + because, "notOpened"}.text();
+}
+
+std::optional<ZVFailureText> wordsForMailHandOver(const std::optional<platform::Error>& error) {
+    if (!error || error->domain != platform::MailComposer::kHandOverErrorDomain) return std::nullopt;
+    return wordsForFailedHandOver(ZVHandOver::MailProgram, error->code == platform::MailComposer::NoMailProgram
+                                                               ? ZVHandOverFailure::NoProgram
+                                                               : ZVHandOverFailure::ProgramFailed);
+}
+
 bool knownAtOnce(const ZVFailure& failure) {
     if (failure.offline) return false;
     if (!failure.transportError) return true;
@@ -315,6 +339,31 @@ std::string alertMessage(const ZVFailureText& text) {
     const std::string message = text.messageKey().empty() ? std::string() : ZVLocalizedString(text.messageKey());
     if (message.empty() || text.detail().empty()) return message + text.detail();
     return message + "\n" + text.detail();
+}
+
+ZVFailureText wordsOverHome(const ZVFailureText& cause, ZVShownInstead instead) {
+    const char* message = "KeptContentShownMsg";
+    switch (instead) {
+        case ZVShownInstead::KeptContent: break;
+        case ZVShownInstead::KeptDesignFiles: message = "KeptDesignFilesMsg"; break;
+        case ZVShownInstead::NothingKept: message = "NothingKeptMsg"; break;
+    }
+    return Words{cause.titleKey(), message, cause.detail(), cause.pageReason()}.text();
+}
+
+std::string noticeText(const ZVFailureText& text) {
+    std::string notice = text.titleKey().empty() ? std::string() : ZVLocalizedString(text.titleKey()) + ": ";
+    notice += text.detail();
+    const std::string message = text.messageKey().empty() ? std::string() : ZVLocalizedString(text.messageKey());
+    if (!message.empty()) notice += (text.detail().empty() ? "" : " ") + message;
+    return notice;
+}
+
+platform::Json answerForPage(const ZVFailureText& text) {
+    return platform::Json{{"status", "false"},
+                          {"reason", text.pageReason()},
+                          {"title", text.titleKey().empty() ? std::string() : ZVLocalizedString(text.titleKey())},
+                          {"message", alertMessage(text)}};
 }
 
 namespace {

@@ -34,6 +34,15 @@ enum class ZVUnopenedLink {
     ProgramFailed,  // the program it was handed to did not open it
 };
 
+// A hand-over to another program of the desktop, and why it failed.
+enum class ZVHandOver { MailProgram, Store };
+enum class ZVHandOverFailure {
+    NoItem,         // the store link names no app
+    NoStoreHost,    // the reader has no store address to open the page at
+    NoProgram,      // no program of the desktop takes it
+    ProgramFailed,  // the program it was handed to did not open it
+};
+
 // Failures of the reader's own, on the device: no server answer is their cause.
 enum class ZVLocalFailure {
     DocumentWithoutAddress,  // a file to download without a web address or a place on the device
@@ -48,7 +57,6 @@ enum class ZVLocalFailure {
     ShareWithoutPicture,     // a share that needs a picture has none
     NoMailAccount,           // the device cannot send mail
     NoPinterest,             // the pin service is not on the device
-    StoreNotOpened,          // the app store's page cannot be shown
     VideoServerUnreachable,  // the video's server cannot be reached
     VideoFormatUnsupported,  // the video is of a kind the player does not play
     PageNotOpened,           // the page asked for cannot be opened now
@@ -66,6 +74,7 @@ enum class ZVLocalFailure {
     ScanNotQRCode,           // the scanned picture holds no QR code
     ScanNothingUsable,       // the QR code holds neither a contact card nor a web address
     NoAccountForAddress,     // the password-reset page knows no account of that e-mail address
+    CommandRefused,          // a page's command names no item the reader may ask for, or carries more than it takes
 };
 
 // Failures of the device or the system that come with the system's own words (`why`, shown below
@@ -81,9 +90,15 @@ enum class ZVSystemFailure {
 
 // Why a launch's answer is not what the launch needs, beyond what the answer's failure says.
 enum class ZVLaunchRefusal {
-    NotThePublication,  // something answers at the address with a success, but not the platform with this publication
     SignInPageRefused,  // a 401 without a sign-in page the reader may open
     NoServerAtAddress,  // no connection could be made to the address (refused, unknown host)
+};
+
+// What a launch that went on without something shows in its place.
+enum class ZVShownInstead {
+    KeptContent,      // the content kept from before
+    KeptDesignFiles,  // the design's common files kept from before
+    NothingKept,      // a first launch: nothing was kept; the pages show without it
 };
 
 // Something the person wrote that the server did not keep.
@@ -170,6 +185,13 @@ ZVFailureText wordsForEndedPage(int ends, int seconds);
 // its address (a link may carry anything).
 ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why);
 
+// A hand-over to another program that failed: told, never counted as done. Its words say what
+// was not handed over and why (a mail that was not handed over stays in the reader's outbox).
+ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why);
+// The words of a mail kept but not handed to a mail program (the composer's hand-over error,
+// platform::MailComposer::kHandOverErrorDomain); nothing for any other outcome.
+std::optional<ZVFailureText> wordsForMailHandOver(const std::optional<platform::Error>& error);
+
 // A failure the publication words itself (its settings' own message for it, e.g. a refresh that
 // failed): the message is the publication's, the title, the detail and the page's reason the
 // cause's.
@@ -182,6 +204,17 @@ std::string reasonForPage(const platform::Json& report, const ZVFailure& failure
 
 // The alert's message: the message's words and, below them, the detail.
 std::string alertMessage(const ZVFailureText& text);
+
+// A failure told over the home page of a launch that went on: its words with what is shown in
+// its place as their message (never "kept from before" when nothing was kept).
+ZVFailureText wordsOverHome(const ZVFailureText& cause, ZVShownInstead instead);
+// The notice of such words: "<title>: <detail> <message>".
+std::string noticeText(const ZVFailureText& text);
+
+// A page's answer of a failure, where the page would otherwise have its data or a success:
+// {"status": "false", "reason": <the page's reason>, "title": <the alert's title>, "message": <the
+// alert's message>}. A page tells it as a failure; never as an empty result.
+platform::Json answerForPage(const ZVFailureText& text);
 
 // The alert of words the table made, as showAlert above (its title, its message with the detail
 // below, the buttons), whatever the network's state: the words already say it. On the main thread

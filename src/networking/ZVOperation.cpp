@@ -173,6 +173,14 @@ std::optional<platform::Error> ZVOperation::transportError() const {
     return transportError_;
 }
 
+std::optional<ZVFailure> ZVOperation::failureToTell() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_) return failure_;
+    if (transportError_) return ZVFailure{transferKind_, transportError_};
+    if (error_) return ZVFailure{transferKind_, error_};
+    return std::nullopt;
+}
+
 bool ZVOperation::failUnlessAccepted(ZVDownloadKind kind, const std::string& body, const char* what,
                                      ZVGateVerdict* verdict) {
     ZVGateVerdict judged = judgeAnswer(kind, body, what);

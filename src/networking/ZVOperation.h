@@ -91,6 +91,9 @@ public:
     // The transfer's own error when it failed (the answer broke off, was too large, timed out):
     // error() holds the reader's error for the screens, this one what the transport said.
     std::optional<platform::Error> transportError() const;
+    // Whatever ended the download short, for its words: the gate's refusal, else the transfer's
+    // own error, else the error the screens are given; nothing for an accepted answer.
+    std::optional<ZVFailure> failureToTell() const;
 
     // ---- Base operations ------------------------------------------------------------------------
     // Registers for "CancelOperation". Subclasses call it first from their main().

@@ -173,6 +173,12 @@ void ZVNewsArticleView::fillItemsForType(int type) {
         }
         case 4: {
             const Json results = source ? source->searchDataSource().value_or(Json::array()) : Json::array();
+            if (results.is_object()) {
+                // A failed search: the page is handed the failure, not an empty list.
+                noOfItemsInPortrait = 0;
+                newsItems[kPortrait] = results;
+                break;
+            }
             noOfItemsInPortrait = results.is_array() ? int(results.size()) : 0;
             Json portrait = zvpage::slice(results, static_cast<long long>(index), noOfItemsInPortrait);
             if (!portrait.empty()) newsItems[kPortrait] = portrait;

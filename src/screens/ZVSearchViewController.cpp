@@ -6,6 +6,7 @@
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVJsonDownloader.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
@@ -96,18 +97,29 @@ void ZVSearchViewController::jsonDidFinish(ZVJsonDownloader& operation) {
         return;
     }
     searchExecutionTimeString = ZVUtilities::timeSpentOnEvent(startTimeString());
-    if (operation.error() || !operation.dataSource) {
-        // An error page, a stalled request or an answer that is no JSON: the page shows no results.
-        ZVLog("[NETWORK_STATE] Search: the results did not come (%s); the page shows none",
-              operation.error() ? "request failed" : "the answer is no JSON");
-        initiateArticlesViewWithDataSource(Json::array());
+    if (const auto failure = failureOf(operation)) {
+        // An error page, a stalled request or an answer that is no JSON is no empty result: the
+        // page is told the search failed, in the failure's words.
+        const ZVFailureText words = ZVFailureWords::wordsFor(*failure);
+        ZVLog("[NETWORK_STATE] Search: the results did not come: %s", words.detail().c_str());
+        showResults(Json::array(), ZVFailureWords::answerForPage(words));
         return;
     }
-    initiateArticlesViewWithDataSource(resultsOfAnswer(operation.dataSource));
+    showResults(resultsOfAnswer(operation.dataSource), std::nullopt);
 }
 
-void ZVSearchViewController::initiateArticlesViewWithDataSource(const Json& results) {
+std::optional<ZVFailure> ZVSearchViewController::failureOf(const ZVJsonDownloader& operation) {
+    std::optional<ZVFailure> failure = operation.failureToTell();
+    if (!failure && !operation.dataSource) failure = ZVFailure{ZVDownloadKind::Content, std::nullopt, 200, ZVRefusal::NotJson};
+    if (failure) failure->what = "search";
+    return failure;
+}
+
+void ZVSearchViewController::initiateArticlesViewWithDataSource(const Json& results) { showResults(results, std::nullopt); }
+
+void ZVSearchViewController::showResults(const Json& results, std::optional<Json> failure) {
     searchDataSourceItems = results.is_array() ? results : Json::array();
+    searchFailure_ = std::move(failure);
     if (searchView) configurePageForIndex(*searchView, 0);
     tellOpener(delegate(), [this](ZVViewController& opener) { opener.searchPageDidFinishLoadWithController(this); });
 }

@@ -12,6 +12,7 @@
 //
 // Main thread only, except the view event, which is sent from a queue.
 
+#include "networking/ZVFailureWords.h"
 #include "platform/Values.h"
 #include "screens/ZVGestureViewController.h"
 #include "screens/ZVNewsArticleView.h"
@@ -67,7 +68,12 @@ public:
     void jsonDidFinish(ZVJsonDownloader& operation) override;
 
     // ---- the page ----
-    std::optional<Json> searchDataSource() override { return searchDataSourceItems; }
+    // The results, or, when the search failed, the failure as the page is told it (an object, see
+    // ZVFailureWords::answerForPage): a failed search is never shown as an empty result.
+    std::optional<Json> searchDataSource() override { return searchFailure_ ? searchFailure_ : searchDataSourceItems; }
+    // The failure of the search's answer (an error status, a refused or no-JSON answer, a transfer
+    // that failed or timed out), named "search"; nothing for an answer that holds results.
+    static std::optional<ZVFailure> failureOf(const ZVJsonDownloader& operation);
     void configurePageForIndex(ZVNewsArticleView& page, int64_t index) override;
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                          platform::NavigationType navigationType) override;
@@ -108,6 +114,8 @@ public:
     void viewDidDisappear(bool animated) override;
 
 private:
+    // The page shows `results`, or the search's failure when there is one.
+    void showResults(const Json& results, std::optional<Json> failure);
     // The results page finished or timed out: the opener is told the first time.
     void resultsPageFinished(platform::WebView* webView);
     // The list an article screen opened on `itemId` pages through; nil when the item is nowhere
@@ -120,4 +128,5 @@ private:
 
     std::weak_ptr<platform::ViewController> mDelegate;
     bool keepsStack_ = false;
+    std::optional<Json> searchFailure_;
 };

@@ -5,7 +5,10 @@
 // when the app holds them or the server sends them; in every other case (offline, the app already
 // holds its maximum, a request for more is running, the server fails, stalls, drops the
 // connection or answers something that is not a list of articles) it is the articles the app
-// holds, and the log says why. A failed answer never changes the content model or its file.
+// holds, and the log says why. A failure (offline, the server fails, stalls, drops the connection
+// or answers something that is not a list of articles) is no success: the held articles come with
+// the failure as a second argument, in the failure words (ZVFailureWords::answerForPage). A failed
+// answer never changes the content model or its file.
 
 #include "templates/ZVViewController.h"
 
@@ -21,6 +24,7 @@
 #include "documents/ZLOnDeviceSearchIndexer.h"
 #include "networking/ZVCategoryDownloader.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "networking/ZVJsonDownloader.h"
 #include "networking/ZVPlatformRequest.h"
 #include "networking/ZVURLConnection.h"
@@ -100,13 +104,24 @@ bool pageIsUpToDate(const std::string& pageStamp, const std::optional<std::strin
 
 namespace {
 
-// Runs "oTmpl.<callback>(<articles>)" in the web view, or says why nothing ran.
-void answerPage(platform::WebView* webView, const std::string& callback, const Json& articles) {
+// Runs "oTmpl.<callback>(<articles>)" in the web view, or "oTmpl.<callback>(<articles>,<failure>)"
+// when the articles asked for did not come, or says why nothing ran.
+void answerPage(platform::WebView* webView, const std::string& callback, const Json& articles,
+                const std::optional<ZVFailure>& failure = std::nullopt) {
     if (!webView) {
         ZVLog("[BRIDGE] getjson/articles: no page to answer");
         return;
     }
-    ZVBridgeAnswer::answer(*webView, callback, articles);
+    if (!failure) {
+        ZVBridgeAnswer::answer(*webView, callback, articles);
+        return;
+    }
+    ZVFailure named = *failure;
+    named.what = "list of more articles";
+    const ZVFailureText words = ZVFailureWords::wordsFor(named);
+    ZVLog("[BRIDGE] getjson/articles: %s (told to the page with the held articles)", words.detail().c_str());
+    ZVBridgeAnswer::send(*webView,
+                         ZVBridgeAnswer::callbackScriptWithValues(callback, {articles, ZVFailureWords::answerForPage(words)}));
 }
 
 }  // namespace
@@ -123,11 +138,11 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
     platform::WebView* callerOrPage = callingWebView() ? callingWebView() : currentPageWebView();
     // The command is answered now: the pending state goes with it, so the screen's next own
     // download is not taken for this command.
-    auto answerNow = [&](platform::WebView* target, const Json& articles) {
+    auto answerNow = [&](platform::WebView* target, const Json& articles, const std::optional<ZVFailure>& failure = std::nullopt) {
         const std::string callback = getJsonCallBackMethod;
         getJsonCallBackMethod.clear();
         isGetJSONArticlesReq = false;
-        answerPage(target, callback, articles);
+        answerPage(target, callback, articles, failure);
     };
 
     if (boolForKey(request, "includeSubCats")) {
@@ -141,7 +156,7 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
         return;
     }
     if (!ZVUtilities::isInternetAvailable()) {
-        answerNow(callerOrPage, held);
+        answerNow(callerOrPage, held, ZVFailure{ZVDownloadKind::PageData, std::nullopt, 0, ZVRefusal::None, true});
         if (!alertNoInternet || alertNoInternet->empty() || *alertNoInternet == "true")
             ZVUtilities::displayInternetAlertMessageWithTag(zvalert::kOfflineFetchAlertTag, this, std::string("cancel"),
                                                             std::string("TryAgain"));
@@ -180,6 +195,7 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
             // Only a list of articles is merged: anything else (a report, a page, an empty list)
             // leaves the category as it is, and the page gets what is held.
             std::string merged = categoryId;
+            std::optional<ZVFailure> failure;
             if (answer.accepted()) {
                 const std::string itemsCategory = categoryOfItems(answer.value());
                 if (!itemsCategory.empty()) merged = itemsCategory;
@@ -190,6 +206,7 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
             } else {
                 ZVLog("[NETWORK_STATE] More articles of category %s failed: %s; answering the held articles",
                       categoryId.c_str(), answer.reason().c_str());
+                failure = answer.failure();
             }
             auto screen = std::dynamic_pointer_cast<ZVViewController>(weakSelf.lock());
             if (!screen) return;
@@ -202,7 +219,7 @@ void ZVViewController::fetchArticlesForUrl(const platform::UrlRequest& request) 
             // Items of a category the model does not hold leave the page with its own category's list.
             if (!ZVDataSourceManager::sharedInstance().getCategoryOrSubcategoryJsonWithID(merged)) merged = categoryId;
             auto target = std::dynamic_pointer_cast<platform::WebView>(caller.lock());
-            answerPage(target ? target.get() : screen->currentPageWebView(), callback, heldArticlesOf(merged));
+            answerPage(target ? target.get() : screen->currentPageWebView(), callback, heldArticlesOf(merged), failure);
         });
 }
 
@@ -250,7 +267,8 @@ void ZVViewController::jsonDidFinish(ZVJsonDownloader& download) {
         const std::string categoryId = categoryIdAfterNetId(download.dataURL());
         ZVLog("[NETWORK_STATE] Articles download of category %s failed; answering the held articles",
               categoryId.c_str());
-        answerPage(callingWebView() ? callingWebView() : currentPageWebView(), callback, heldArticlesOf(categoryId));
+        answerPage(callingWebView() ? callingWebView() : currentPageWebView(), callback, heldArticlesOf(categoryId),
+                   download.failureToTell().value_or(ZVFailure{ZVDownloadKind::Content, std::nullopt, 200, ZVRefusal::NotJson}));
     }
     isGetJSONArticlesReq = false;
 }

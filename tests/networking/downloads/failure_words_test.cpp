@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "networking/ZVFailureWords.h"
+#include "platform/ui/MailComposer.h"
 
 namespace {
 
@@ -144,6 +145,68 @@ TEST(FailureWords, OnlyAnAnswerIsKnownAtOnce) {
     };
     for (const auto& [failure, atOnce] : cases)
         EXPECT_EQ(ZVFailureWords::knownAtOnce(failure), atOnce) << ZVFailureWords::wordsFor(failure).detail();
+}
+
+}  // namespace
+
+namespace {
+
+// Table test: a failure told over the home page of a launch that went on keeps its title, detail
+// and page reason, and says what is shown in its place: "kept from before" only where something
+// was kept.
+TEST(FailureWords, TableTestWhatIsShownInsteadIsTrue) {
+    const ZVFailureText cause = ZVFailureWords::wordsFor(ZVFailure{ZVDownloadKind::Bundle, std::nullopt, 500});
+    const struct {
+        ZVShownInstead instead;
+        const char* messageKey;
+    } cases[] = {
+        {ZVShownInstead::KeptContent, "KeptContentShownMsg"},
+        {ZVShownInstead::KeptDesignFiles, "KeptDesignFilesMsg"},
+        {ZVShownInstead::NothingKept, "NothingKeptMsg"},
+    };
+    for (const auto& c : cases) {
+        const ZVFailureText words = ZVFailureWords::wordsOverHome(cause, c.instead);
+        EXPECT_EQ(words.messageKey(), c.messageKey);
+        EXPECT_EQ(words.titleKey(), cause.titleKey());
+        EXPECT_EQ(words.detail(), cause.detail());
+        EXPECT_EQ(words.pageReason(), cause.pageReason());
+        const std::string notice = ZVFailureWords::noticeText(words);
+        EXPECT_NE(notice.find("The bundle: HTTP status 500."), std::string::npos) << notice;
+    }
+}
+
+// Table test: a hand-over to another program that failed names what and why, and a page hears it
+// as "notOpened".
+TEST(FailureWords, TableTestAFailedHandOverNamesWhatAndWhy) {
+    const struct {
+        ZVHandOver what;
+        ZVHandOverFailure why;
+        const char* detail;
+    } cases[] = {
+        {ZVHandOver::MailProgram, ZVHandOverFailure::NoProgram, "The mail: no mail program of the desktop takes it."},
+        {ZVHandOver::MailProgram, ZVHandOverFailure::ProgramFailed, "The mail: the program it was handed to did not open it."},
+        {ZVHandOver::Store, ZVHandOverFailure::NoItem, "The store link: it names no app."},
+        {ZVHandOver::Store, ZVHandOverFailure::NoStoreHost, "The store link: the reader has no store address to open it at."},
+        {ZVHandOver::Store, ZVHandOverFailure::NoProgram, "The store link: no program of the desktop opens web pages."},
+        {ZVHandOver::Store, ZVHandOverFailure::ProgramFailed, "The store link: the program it was handed to did not open it."},
+    };
+    for (const auto& c : cases) {
+        const ZVFailureText words = ZVFailureWords::wordsForFailedHandOver(c.what, c.why);
+        EXPECT_EQ(words.detail(), c.detail);
+        EXPECT_EQ(words.pageReason(), "notOpened");
+        EXPECT_FALSE(words.titleKey().empty());
+    }
+    // The composer's hand-over errors, and nothing for any other error.
+    EXPECT_EQ(ZVFailureWords::wordsForMailHandOver(platform::Error(platform::MailComposer::kHandOverErrorDomain,
+                                                                   platform::MailComposer::NoMailProgram))
+                  ->detail(),
+              "The mail: no mail program of the desktop takes it.");
+    EXPECT_EQ(ZVFailureWords::wordsForMailHandOver(platform::Error(platform::MailComposer::kHandOverErrorDomain,
+                                                                   platform::MailComposer::MailProgramFailed))
+                  ->detail(),
+              "The mail: the program it was handed to did not open it.");
+    EXPECT_FALSE(ZVFailureWords::wordsForMailHandOver(platform::Error("test", 1)));
+    EXPECT_FALSE(ZVFailureWords::wordsForMailHandOver(std::nullopt));
 }
 
 }  // namespace

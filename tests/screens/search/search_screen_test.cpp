@@ -1,5 +1,5 @@
-// The search screen: the term taken from the request, the results of the server's answers (also
-// failed and stalled ones), its opening and push by a template screen, the links of its results,
+// The search screen: the term taken from the request, the results of the server's answers (and
+// the failure of failed and stalled ones), its opening and push by a template screen, the links of its results,
 // its place on the stack, its Cancel item and its view event.
 
 #include "../articles/articles_fixture.h"
@@ -100,34 +100,61 @@ TEST_F(SearchTest, TableTestTheTermComesFromThePathUnescapedAndThePageAloneNames
     }
 }
 
-// Table test: what an answer of the server gives as results; a failed, stalled or non-JSON answer
-// gives none and the page is built all the same.
-TEST_F(SearchTest, TableTestAnswersGiveTheirItemsAndFailuresGiveAnEmptyPage) {
+// Table test: what an answer of the server gives the results page. Results are listed; a failed,
+// stalled, refused or non-JSON answer is no empty result: the page is handed the failure in the
+// failure words ({"status":"false","reason":…,"title":…,"message":…}), naming the search, and
+// keeps no results.
+TEST_F(SearchTest, TableTestAnswersGiveTheirItemsAndFailuresAreToldToThePage) {
+    struct Answer {
+        int status = 200;
+        std::string type = "application/json";
+        std::string body{};
+        std::optional<long> transportError = std::nullopt;
+    };
     const struct {
         const char* what;
-        std::optional<Json> answer;
-        bool failed;
+        Answer answer;
         size_t results;
+        const char* reason;  // nullptr: no failure
+        const char* detail;
     } cases[] = {
-        {"an array", Json::array({item("1"), item("2")}), false, 2},
-        {"an object of items", Json{{"a", item("1")}, {"b", item("2")}, {"c", Json::object()}}, false, 2},
-        {"an empty object", Json::object(), false, 0},
-        {"a text", Json("no"), false, 0},
-        {"no JSON", std::nullopt, false, 0},
-        {"an error page or a time-out", Json::array({item("1")}), true, 0},
+        {"an array", {.body = Json::array({item("1"), item("2")}).dump()}, 2, nullptr, ""},
+        {"an object of items", {.body = Json{{"a", item("1")}, {"b", item("2")}, {"c", Json::object()}}.dump()}, 2, nullptr, ""},
+        {"nothing found", {.body = "[]"}, 0, nullptr, ""},
+        {"an error status", {.status = 500, .type = "text/html", .body = "<html><body>Error</body></html>"}, 0, "serverError",
+         "The search: HTTP status 500."},
+        {"an error page at 200", {.type = "text/html", .body = "<html><body>Maintenance</body></html>"}, 0, "invalidAnswer",
+         "The search: the server answered with"},
+        {"no JSON", {.body = "{\"results\": ["}, 0, "invalidAnswer", "The search: the server answered with"},
+        {"a stall", {.transportError = platform::URLErrorTimedOut}, 0, "timedOut", "The search: the server did not answer in time."},
+        {"no server", {.transportError = platform::URLErrorCannotConnectToHost}, 0, "connectionFailed", "The search: "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         auto search = shownSearch(Json::array());
         ZVJsonDownloader answer;
-        answer.dataSource = c.answer;
-        if (c.failed) answer.setError(platform::Error("Zelvo-IPad", -1001));
+        if (c.answer.transportError) {
+            answer.connectionDidFailWithError(platform::Error(platform::kURLErrorDomain, *c.answer.transportError));
+        } else {
+            platform::HttpHeaders headers;
+            headers.set("Content-Type", c.answer.type);
+            answer.connectionDidReceiveResponse(
+                platform::UrlResponse(platform::Url(searchURL("/tide")), c.answer.status, std::move(headers)));
+            answer.connectionDidReceiveData(c.answer.body);
+            answer.connectionDidFinishLoading();
+        }
         search->jsonDidFinish(answer);
         loop->drain();
-        EXPECT_EQ(search->searchDataSourceItems.size(), c.results) << c.what;
-        EXPECT_FALSE(search->searchExecutionTimeString.empty()) << c.what;
+        EXPECT_EQ(search->searchDataSourceItems.size(), c.results);
+        EXPECT_FALSE(search->searchExecutionTimeString.empty());
         const std::string page = dynamic_cast<platform::HeadlessWebView&>(*search->searchView->pageWebView()).pageHTML();
-        EXPECT_NE(page.find("<body>"), std::string::npos) << c.what << ": the results page is built: " << page;
-        EXPECT_EQ(page.find("Harbour 1") != std::string::npos, c.results > 0) << c.what;
+        EXPECT_NE(page.find("<body>"), std::string::npos) << "the results page is built: " << page;
+        EXPECT_EQ(page.find("Harbour 1") != std::string::npos, c.results > 0) << page;
+        EXPECT_EQ(page.find("\"status\":\"false\"") != std::string::npos, c.reason != nullptr) << page;
+        if (c.reason) {
+            EXPECT_NE(page.find("\"reason\":\"" + std::string(c.reason) + "\""), std::string::npos) << page;
+            EXPECT_NE(page.find(c.detail), std::string::npos) << page;
+        }
         nav->popViewControllerAnimated(false);
     }
 }

@@ -81,10 +81,12 @@ protected:
     // The page sends a command; answers whether the web view would load it.
     bool pageSends(const std::string& url) { return page->simulatePageLoad(url, platform::NavigationType::LinkClicked); }
 
-    // The answers the page got, in order: callback name and value.
+    // The answers the page got, in order: callback name, value, and the failure that came with
+    // it as a second argument (null when none).
     struct PageAnswer {
         std::string callback;
         Json value;
+        Json failure;
     };
     std::vector<PageAnswer> answers() const {
         std::vector<PageAnswer> found;
@@ -93,7 +95,8 @@ protected:
             const size_t open = script.find('(');
             std::string value = script.substr(open + 1, script.size() - open - 2);
             for (size_t at = value.find("<\\/"); at != std::string::npos; at = value.find("<\\/", at)) value.erase(at + 1, 1);
-            found.push_back({script.substr(6, open - 6), platform::parseJson(value).value_or(Json("unreadable"))});
+            const Json arguments = platform::parseJson("[" + value + "]").value_or(Json::array({Json("unreadable")}));
+            found.push_back({script.substr(6, open - 6), arguments[0], arguments.size() > 1 ? arguments[1] : Json()});
         }
         return found;
     }
@@ -202,22 +205,25 @@ TEST_F(DataRequestsTest, APhoneAsksWithTheDeviceMarker) {
     EXPECT_FALSE(request.allHTTPHeaderFields.contains("Authorization"));
 }
 
-TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
+// Every failed answer is told to the page as one: the held list comes with the failure, in the
+// failure words, as the answer's second argument; it is never a plain success.
+TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListWithItsFailureAndKeepsModelAndFile) {
     const std::string route = "/6.0/getjson/articles/" + netId() + "/208/20/10";
     struct Case {
         const char* name;
         sampleserver::RouteKnob knob;
         const char* logged;
+        const char* reason;
     } cases[] = {
-        {"server error", {.path = route, .status = 500}, "HTTP status 500"},
+        {"server error", {.path = route, .status = 500}, "HTTP status 500", "serverError"},
         {"an HTML page", {.path = route, .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"},
-         "an HTML page"},
-        {"an object", {.path = route, .body = "{}"}, "no list of articles"},
-        {"malformed JSON", {.path = route, .body = "[{\"item_id\": "}, "not JSON"},
-        {"an empty list", {.path = route, .body = "[]"}, "no articles"},
-        {"a list of other things", {.path = route, .body = "[1, \"two\"]"}, "an article that is no record"},
-        {"a stall past the time-out", {.path = route, .delayMs = 3000}, "failed"},
-        {"a dropped connection", {.path = route, .drop = true}, "failed"},
+         "an HTML page", "invalidAnswer"},
+        {"an object", {.path = route, .body = "{}"}, "no list of articles", "invalidAnswer"},
+        {"malformed JSON", {.path = route, .body = "[{\"item_id\": "}, "not JSON", "invalidAnswer"},
+        {"an empty list", {.path = route, .body = "[]"}, "no articles", "invalidAnswer"},
+        {"a list of other things", {.path = route, .body = "[1, \"two\"]"}, "an article that is no record", "invalidAnswer"},
+        {"a stall past the time-out", {.path = route, .delayMs = 3000}, "failed", "timedOut"},
+        {"a dropped connection", {.path = route, .drop = true}, "failed", nullptr},
     };
     const std::string fileBefore = storedContent();
     const Json heldBefore = heldArticles(kArchive);
@@ -233,6 +239,12 @@ TEST_F(DataRequestsTest, AFailedFetchAnswersTheHeldListAndKeepsModelAndFile) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].callback, "gotMore");
         EXPECT_EQ(got[0].value, heldBefore);
+        EXPECT_EQ(platform::textForKey(got[0].failure, "status"), "false") << got[0].failure.dump();
+        if (c.reason) {
+            EXPECT_EQ(platform::textForKey(got[0].failure, "reason"), c.reason);
+        }
+        EXPECT_NE(platform::textForKey(got[0].failure, "message").find("The list of more articles: "), std::string::npos)
+            << got[0].failure.dump();
         EXPECT_EQ(heldArticles(kArchive), heldBefore);
         EXPECT_EQ(storedContent(), fileBefore);
         EXPECT_TRUE(log.contains("More articles of category 208 failed"));
@@ -261,6 +273,7 @@ TEST_F(DataRequestsTest, WhileMoreAreOnTheirWayEachCommandGetsOneAnswer) {
     ASSERT_TRUE(waitForAnswers(2));
     EXPECT_EQ(answers()[1].callback, "first");
     EXPECT_EQ(idsOf(answers()[1].value), serverIds(kArchive, 30));
+    EXPECT_TRUE(answers()[1].failure.is_null()) << "a success carries no failure";
     EXPECT_EQ(articlesRequests().size(), 1u);
     loop->runUntil([] { return false; }, 1);
     EXPECT_EQ(answers().size(), 2u) << "nothing is answered twice";
@@ -288,6 +301,7 @@ TEST_F(DataRequestsTest, OfflineTheHeldListIsAnsweredWithTheAlertUnlessThePageAs
         EXPECT_FALSE(pageSends(std::string("http://appsurl/getjson/articles/208?callback=gotMore&cnt=30") + c.query));
         ASSERT_EQ(answers().size(), 1u);
         EXPECT_EQ(idsOf(answers()[0].value), serverIds(kArchive, 20));
+        EXPECT_EQ(platform::textForKey(answers()[0].failure, "reason"), "offline") << "the page hears it is offline";
         loop->drain();
         const auto alerts = platform::AlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), c.alert ? 1u : 0u);
@@ -337,6 +351,7 @@ TEST_F(DataRequestsTest, APendingCommandTakesTheDownloadOrItsFailure) {
         ASSERT_TRUE(waitForAnswers(1));
         EXPECT_EQ(answers()[0].callback, "pending");
         EXPECT_EQ(answers()[0].value.size(), c.answered);
+        EXPECT_EQ(platform::textForKey(answers()[0].failure, "reason"), c.knob ? "serverError" : "") << "a failure is told as one";
         EXPECT_EQ(heldArticles(kArchive).size(), c.held);
         // The loading box goes; a failure puts up the box with the download's error texts instead.
         EXPECT_EQ(root->loadingView != nullptr, c.knob.has_value());

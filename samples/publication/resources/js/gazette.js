@@ -456,6 +456,14 @@ var oTmpl = {
     oTmpl.finished();
   },
 
+  /* A failure the reader hands a page in place of its data ({status: "false", reason, title,
+     message}) is told in its words, never shown as an empty list. True when it was. */
+  toldFailure: function (box, answer) {
+    if (!answer || Array.isArray(answer) || answer.status !== 'false') return false;
+    box.appendChild(oTmpl.text('p', 'empty failed', (answer.title ? answer.title + ': ' : '') + (answer.message || answer.reason)));
+    return true;
+  },
+
   /* The results of a search: each a row linking its article; the term the reader keeps in
      oIP.params.searchterm heads the page. */
   renderSearch: function (items) {
@@ -463,6 +471,7 @@ var oTmpl = {
     document.getElementById('search-term').textContent = term ? 'Results for “' + term + '”' : 'Search';
     var box = document.getElementById('results');
     box.textContent = '';
+    if (oTmpl.toldFailure(box, items)) return oTmpl.finished();
     if (items && !Array.isArray(items)) items = items.Portrait || items.Landscape || [];
     items = items || [];
     items.forEach(function (item) {
