@@ -109,8 +109,7 @@ std::string ZLCommentWSCoordinator::commentRequestBodyData(const Json& info, int
 }
 
 Json ZLCommentWSCoordinator::getSyncServerResp(const platform::UrlRequest& request) {
-    Json answer = ZLContentDowloader::getSyncServerResp(request);
-    return answer.is_object() ? answer : ZLContentDowloader::failureAnswer();
+    return ZLContentDowloader::objectOrFailure(ZLContentDowloader::sendSyncServerRequest(request), ZVDownloadKind::Content);
 }
 
 // ---- writes ----------------------------------------------------------------------------------------
@@ -121,7 +120,9 @@ void ZLCommentWSCoordinator::write(const Json& info, int requestType, const std:
     auto request = urlRequestFromInfo(info);
     if (!request) {
         ZVLog("[COMMENTS] %s refused: the item id or type names no single path segment; nothing sent", action.c_str());
-        finish(generation, std::move(completion), requestType == kRequestTypeDelete ? Json() : ZLContentDowloader::failureAnswer(),
+        finish(generation, std::move(completion),
+               requestType == kRequestTypeDelete ? Json()
+                                                 : ZLContentDowloader::failureAnswer(ZVFailureWords::wordsFor(ZVLocalFailure::CommandRefused)),
                false);
         return;
     }
@@ -131,9 +132,10 @@ void ZLCommentWSCoordinator::write(const Json& info, int requestType, const std:
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([generation, requestType, action, request = std::move(*request), completion = std::move(completion)]() mutable {
             ZLContentDowloader::ServerAnswer sent = ZLContentDowloader::sendSyncServerRequest(request);
-            Json answer = sent.answer.is_object() ? std::move(sent.answer) : ZLContentDowloader::failureAnswer();
+            std::optional<ZVFailure> failure = sent.failure;
+            Json answer = ZLContentDowloader::objectOrFailure(std::move(sent), ZVDownloadKind::Content);
             platform::DispatchQueue::main().async([generation, requestType, action, answer = std::move(answer),
-                                                   failure = std::move(sent.failure), completion = std::move(completion)] {
+                                                   failure = std::move(failure), completion = std::move(completion)] {
                 if (generation != gGeneration.load()) return;
                 const Json* item = succeeded(answer) ? firstDataItem(answer) : nullptr;
                 bool kept = false;

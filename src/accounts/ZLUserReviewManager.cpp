@@ -135,7 +135,7 @@ const Json* ZLUserReviewManager::firstDataItem(const Json& answer) {
 Json ZLUserReviewManager::checkedAnswer(Json answer) {
     if (answer.is_object()) return answer;
     ZVLog("[REVIEWS] the server's answer is no JSON object; taken as a failed request");
-    return failureAnswer();
+    return failureAnswer(ZVFailure{ZVDownloadKind::Reviews, std::nullopt, 200, ZVRefusal::WrongShape});
 }
 
 platform::UrlRequest ZLUserReviewManager::formGetAllRequest(const std::string& url) const {

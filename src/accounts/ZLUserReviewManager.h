@@ -22,7 +22,7 @@
 // Answers: the list answer {"success":true,"data":[…]}, the failure answer {"success":false}, or
 // after a write or a reply fetch the server's answer as it came (a transport failure, an error
 // status, an empty body or a body that is no JSON object gives
-// {"success":"0","reason":"recived wrong status code or empty response"}).
+// {"success":"0","reason":<the failure words' detail>}).
 //
 // Threads: commands arrive and are answered on the main thread; each server request is sent on
 // the high-priority global queue and its answer applied to the store on the main thread.

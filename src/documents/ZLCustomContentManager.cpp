@@ -125,7 +125,7 @@ void ZLCustomContentManager::addCustomContent(const platform::UrlRequest& reques
     const auto id = update ? bitlyId : entityId;
     if (!ZLBookManager::isSafePathValue(id) || !ZLBookManager::isSafePathValue(entityType)) {
         refusedCustomContentCommand("a custom-content write", "the id or type is missing or names no single path segment");
-        answer(webView, callback, failureAnswer());
+        answer(webView, callback, failureAnswer(ZVFailureWords::wordsFor(ZVLocalFailure::CommandRefused)));
         return;
     }
 
@@ -135,7 +135,7 @@ void ZLCustomContentManager::addCustomContent(const platform::UrlRequest& reques
             const std::string text = webView->stringByEvaluatingJavaScript(*script);
             if (text.size() > kMaximumCustomContentPageDataBytes) {
                 refusedCustomContentCommand("a custom-content write", "the page's data is too large");
-                answer(webView, callback, failureAnswer());
+                answer(webView, callback, failureAnswer(ZVFailureWords::wordsFor(ZVLocalFailure::CommandRefused)));
                 return;
             }
             if (auto parsed = ZVUtilities::objectFromString(text); parsed && parsed->is_object()) body = std::move(*parsed);
@@ -173,7 +173,7 @@ void ZLCustomContentManager::deleteCustomContent(const platform::UrlRequest& req
     const auto entityType = valueForKey(request, "entityType").value_or("article");
     if (!ZLBookManager::isSafePathValue(bitlyId) || !ZLBookManager::isSafePathValue(entityType)) {
         refusedCustomContentCommand("/customContent/delete", "the bitlyId or type is missing or names no single path segment");
-        answer(webView, callback, failureAnswer());
+        answer(webView, callback, failureAnswer(ZVFailureWords::wordsFor(ZVLocalFailure::CommandRefused)));
         return;
     }
     const std::string key = unescaped(*bitlyId);
@@ -209,8 +209,9 @@ void ZLCustomContentManager::send(platform::UrlRequest request,
     platform::DispatchQueue::global(platform::DispatchQueue::Priority::High)
         .async([weakSelf, request = std::move(request), then = std::move(then)]() mutable {
             ServerAnswer sent = sendSyncServerRequest(request, ZVDownloadKind::CustomContent);
-            Json reply = sent.answer.is_object() ? std::move(sent.answer) : failureAnswer();
-            platform::DispatchQueue::main().async([weakSelf, reply = std::move(reply), failure = std::move(sent.failure),
+            std::optional<ZVFailure> failure = sent.failure;
+            Json reply = objectOrFailure(std::move(sent), ZVDownloadKind::CustomContent);
+            platform::DispatchQueue::main().async([weakSelf, reply = std::move(reply), failure = std::move(failure),
                                                    then = std::move(then)] {
                 if (auto self = weakSelf.lock()) then(*self, reply, failure);
             });

@@ -8,8 +8,6 @@
 
 using platform::Json;
 
-const std::string GenericNWHandler::kWrongStatusOrEmptyResponse = "recived wrong status code or empty response";
-
 namespace {
 
 Json failure(const std::string& reason) { return Json{{"success", "0"}, {"error", reason}}; }
@@ -32,10 +30,6 @@ Json GenericNWHandler::getSyncServerResp(const platform::UrlRequest& request) {
     // The answer itself may carry the user's data: only its size and status go to the log.
     ZVLog("server Resp=%zu bytes, status %d", answer.reportBody().size(), answer.statusCode());
     if (answer.accepted()) return answer.value();
-    if (answer.refusal() == ZVRefusal::Status || answer.refusal() == ZVRefusal::Empty) {
-        ZVLog("[GENERIC_BACKEND] status %d is not an answer; the body is dropped", answer.statusCode());
-        return failure(kWrongStatusOrEmptyResponse);
-    }
     // A report of the backend ({"success": "0", …}) is the page's to read.
     if (answer.refusal() == ZVRefusal::ErrorObject)
         if (auto parsed = platform::parseJson(answer.reportBody())) return *parsed;

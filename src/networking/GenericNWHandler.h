@@ -4,7 +4,8 @@
 // and turns whatever comes back into a dictionary (or array) the caller can test.
 //
 // Outcomes: the parsed JSON of a 2xx answer with a JSON body; otherwise a failure dictionary
-// {"success": "0", "error": <reason>}. The transport never throws.
+// {"success": "0", "error": <reason>}, the reason in the failure words (ZVFailureWords: what failed
+// and why, an error status or an empty body included). The transport never throws.
 
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
@@ -18,7 +19,4 @@ public:
     static platform::UrlRequest formServerRequest(const platform::UrlRequest& request, const Json& urlMapping);
     // Sends the request on the calling thread and answers the JSON or the failure dictionary.
     static Json getSyncServerResp(const platform::UrlRequest& request);
-
-    // The failure dictionary's reason for an answer that is not a usable JSON answer.
-    static const std::string kWrongStatusOrEmptyResponse;  // "recived wrong status code or empty response"
 };

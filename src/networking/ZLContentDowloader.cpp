@@ -67,15 +67,13 @@ bool ZLContentDowloader::eraseContent() {
     return ZVCache::sharedCache().storeStringOfTypeForPath("", kJsonDataFolder, *fileName_);
 }
 
-Json ZLContentDowloader::failureAnswer() {
-    return Json{{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
-}
+Json ZLContentDowloader::failureAnswer(const ZVFailureText& words) { return Json{{"success", "0"}, {"reason", words.detail()}}; }
 
-Json ZLContentDowloader::failureAnswer(const ZVFailure& failure) {
-    // Another status or an empty body is what the fixed reason says; anything else is named.
-    if (!failure.transportError && (failure.refusal == ZVRefusal::Status || failure.refusal == ZVRefusal::Empty))
-        return failureAnswer();
-    return Json{{"success", "0"}, {"reason", ZVFailureWords::wordsFor(failure).detail()}};
+Json ZLContentDowloader::failureAnswer(const ZVFailure& failure) { return failureAnswer(ZVFailureWords::wordsFor(failure)); }
+
+Json ZLContentDowloader::objectOrFailure(ServerAnswer sent, ZVDownloadKind kind) {
+    if (sent.answer.is_object()) return std::move(sent.answer);
+    return failureAnswer(sent.failure.value_or(ZVFailure{kind, std::nullopt, 200, ZVRefusal::WrongShape}));
 }
 
 Json ZLContentDowloader::getSyncServerResp(const platform::UrlRequest& request, ZVDownloadKind kind) {
@@ -95,7 +93,7 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
     // A success status is an answer of these services (a write may be answered 201 Created). A
     // refusal they explain ({"success": 0, "reason": …}), under 200 or under an error status, is
     // theirs to read; nothing stores it. Its "reason" is the service's own when it gives one, the
-    // failure's words when it gives none. Any other error status is the fixed failure answer.
+    // failure's words when it gives none. Any other error status is answered in the failure's words.
     const auto explained = [&answer](Json report) {
         if (ZVDownloadGate::reportsFailure(report)) report["reason"] = ZVFailureWords::reasonForPage(report, answer.failure());
         return report;
@@ -106,7 +104,7 @@ ZLContentDowloader::ServerAnswer ZLContentDowloader::sendSyncServerRequest(const
         if (answer.reportBody().size() <= static_cast<size_t>(ZVDownloadGate::ruleFor(kind).maximumBytes))
             if (auto parsed = platform::parseJson(answer.reportBody()); parsed && ZVDownloadGate::reportsFailure(*parsed))
                 return {explained(std::move(*parsed)), false, answer.failure()};
-        return {failureAnswer(), false, answer.failure()};
+        return {failureAnswer(answer.failure()), false, answer.failure()};
     }
     // The path names the owner (a user or the device): only the host is logged.
     ZVLog("[CONTENT] an answer of %s is refused: %s", request.url.host().value_or("?").c_str(), answer.reason().c_str());

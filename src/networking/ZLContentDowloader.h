@@ -119,9 +119,9 @@ public:
     // Sends the request on the calling thread; the answer passes the download gate as `kind`. A 200
     // answer with a body that is JSON is answered parsed (an object that reports a failure, such
     // as {"success": "0", …}, too: the services read it as the server's refusal); anything else
-    // answers failureAnswer() with the reason naming the failure (a time-out, a dropped
-    // connection, an HTML page, a body cut short or not JSON), or with its fixed reason for
-    // another status or an empty body.
+    // answers failureAnswer() with the reason naming the failure in the failure words (a time-out,
+    // a dropped connection, an HTML page, a body cut short or not JSON, another status, an empty
+    // body).
     static Json getSyncServerResp(const platform::UrlRequest& request, ZVDownloadKind kind = ZVDownloadKind::Content);
     // The same answer, and whether the server could not be reached at all (no network, a host
     // that does not resolve, a connection refused): for a write that is being offline, not a
@@ -132,10 +132,13 @@ public:
         std::optional<ZVFailure> failure = std::nullopt;  // what failed, for its words; none when answered
     };
     static ServerAnswer sendSyncServerRequest(const platform::UrlRequest& request, ZVDownloadKind kind = ZVDownloadKind::Content);
-    // {"success": "0", "reason": "recived wrong status code or empty response"}
-    static Json failureAnswer();
-    // {"success": "0", "reason": <the failure's words>}
+    // {"success": "0", "reason": <the words' detail>}: what a page is answered for a failure.
+    static Json failureAnswer(const ZVFailureText& words);
+    // The same in the failure's words.
     static Json failureAnswer(const ZVFailure& failure);
+    // The answer when it is a JSON object (the services' answers and reports are objects), else
+    // the failure answer of what failed (an answer of another shape when the transfer went well).
+    static Json objectOrFailure(ServerAnswer sent, ZVDownloadKind kind);
 
     // The signed-in user's id when one is stored, otherwise the device id.
     static std::string getOwnerID();

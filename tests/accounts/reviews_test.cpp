@@ -307,17 +307,17 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
     const Json before = storedReviews();
     reviews().requestTimeout = 0.5;
     page->setScriptAnswer("oTmpl.reviewData()", R"({"description":"Lost?"})");
-    // The write's answer names the failure (another status or an empty body keep the fixed reason):
-    // a review that timed out says so, not "wrong status code".
+    // The write's answer names the failure in the failure words, whatever it was: a review that
+    // timed out says so, a 500 says its status.
     const struct {
         const char* what;
         sampleserver::RouteKnob knob;
         const char* reason;
     } cases[] = {
-        {"a 500", {.path = "/6.0/reviews/*", .status = 500}, "recived wrong status code or empty response"},
+        {"a 500", {.path = "/6.0/reviews/*", .status = 500}, "The reviews: HTTP status 500."},
         {"an HTML page", {.path = "/6.0/reviews/*", .body = "<html><body>Maintenance</body></html>", .contentType = "text/html"},
          "The reviews: the server answered with an HTML page."},
-        {"an empty body", {.path = "/6.0/reviews/*", .body = ""}, "recived wrong status code or empty response"},
+        {"an empty body", {.path = "/6.0/reviews/*", .body = ""}, "The reviews: the server answered with an empty answer."},
         {"bad JSON", {.path = "/6.0/reviews/*", .body = R"({"success":1,"data":[)"},
          "The reviews: the server answered with an answer that is not JSON."},
         {"no JSON object", {.path = "/6.0/reviews/*", .body = R"([{"success":1}])"},

@@ -16,7 +16,10 @@ using platform::Json;
 namespace {
 
 const Json kOfflineRefusal = {{"success", false}};
-const Json kTransportFailure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
+// A command that would change a server path is refused in the failure words.
+const Json kRefusedCommand = {{"success", "0"},
+                              {"reason", "The page's command: it names no single item the reader may ask for, or carries more than the "
+                                         "reader takes."}};
 
 class CustomContentTest : public usercontenttest::UserContentTest {
 protected:
@@ -108,7 +111,7 @@ TEST_F(CustomContentTest, IdsThatWouldChangeTheRouteSendNothing) {
     for (const char* command : {"create?entityId=a%2Fb", "create?entityId=..", "create?entityId=%2E%2E", "create?x=1",
                                 "update?entityId=1&bitlyId=a%3Fb", "delete?bitlyId=a%23b", "delete?x=1",
                                 "create?entityId=1&entityType=a%5Cb"})
-        EXPECT_EQ(ask(command), kTransportFailure) << command;
+        EXPECT_EQ(ask(command), kRefusedCommand) << command;
     EXPECT_TRUE(requests().empty());
 }
 

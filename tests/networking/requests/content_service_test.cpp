@@ -123,13 +123,18 @@ TEST_F(ContentServiceTest, OnlyA200WithJsonIsAnAnswer) {
             res.set_content(R"({"success":0,"reason":"You have reviewed this article already."})", "application/json");
         });
     });
-    // An error status or an empty body have the fixed reason; every other failure is named. Any
+    // Every failure is named in the failure words, an error status and an empty body too. Any
     // success status is an answer.
-    const Json failure = {{"success", "0"}, {"reason", "recived wrong status code or empty response"}};
-    const Json page = {{"success", "0"}, {"reason", "The content: the server answered with an HTML page."}};
+    const auto failure = [](const std::string& reason) { return Json{{"success", "0"}, {"reason", "The content: " + reason}}; };
+    const Json page = failure("the server answered with an HTML page.");
     const std::pair<const char*, Json> cases[] = {
-        {"/json", Json{{"success", "1"}}}, {"/list", Json::array({1, 2})}, {"/html", page}, {"/empty", failure},
-        {"/nocontent", failure},           {"/created", Json{{"success", "1"}}}, {"/error", failure},
+        {"/json", Json{{"success", "1"}}},
+        {"/list", Json::array({1, 2})},
+        {"/html", page},
+        {"/empty", failure("the server answered with an empty answer.")},
+        {"/nocontent", failure("the server answered HTTP status 204 without the answer asked for.")},
+        {"/created", Json{{"success", "1"}}},
+        {"/error", failure("HTTP status 500.")},
         // A refusal that gives its reason under "message" reaches the page with it as its reason.
         {"/reported", Json{{"success", "0"}, {"message", "no such review"}, {"reason", "no such review"}}},
         // The service's refusal under an error status keeps its reason for the page.

@@ -230,10 +230,11 @@ TEST_F(GenericBackendTest, TheTransportAnswersJsonOrTheFailureDictionary) {
     EXPECT_FALSE(log.contains("private-data"));
     EXPECT_TRUE(log.contains("server Resp="));
 
-    // Another status or an empty body have the fixed reason; anything else is named.
-    const Json wrong = {{"success", "0"}, {"error", "recived wrong status code or empty response"}};
+    // Every failure is named in the failure words, another status and an empty body too.
     const Json page = {{"success", "0"}, {"error", "The backend answer: the server answered with an HTML page."}};
-    for (const auto& [path, expected] : {std::pair<const char*, Json>{"/text", page}, {"/error", wrong}, {"/empty", wrong}})
+    const Json error = {{"success", "0"}, {"error", "The backend answer: HTTP status 500."}};
+    const Json empty = {{"success", "0"}, {"error", "The backend answer: the server answered with an empty answer."}};
+    for (const auto& [path, expected] : {std::pair<const char*, Json>{"/text", page}, {"/error", error}, {"/empty", empty}})
         EXPECT_EQ(GenericNWHandler::getSyncServerResp(GenericNWHandler::formServerRequest(
                       platform::UrlRequest::withString(api.url(path)), mapping)),
                   expected)
