@@ -127,24 +127,13 @@ bool reportSettingsFailure(const std::string& url, const std::optional<ZVJudgedA
         ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(ZVLaunchRefusal::SignInPageRefused, what));
         return true;
     }
-    const ZVRefusal refusal = result->refusal();
-    if (ZVPlatformRequest::isSuccessStatus(status) &&
-        (refusal == ZVRefusal::ErrorObject || refusal == ZVRefusal::Empty || refusal == ZVRefusal::NothingInside ||
-         refusal == ZVRefusal::Cut || refusal == ZVRefusal::TooLarge)) {
-        // The platform is there and says it failed, or its answer is empty, cut short or past its
-        // bound: nothing of it says the address is wrong. Told in the failure's own words.
-        const auto words = ZVFailureWords::wordsFor(result->failure());
-        ZVAppDelegateCalls::callLaunchFailed(words);
-        return true;
-    }
-    if (ZVPlatformRequest::isSuccessStatus(status)) {
-        // Something answers at that address, but not the platform with this publication.
-        ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(ZVLaunchRefusal::NotThePublication, what));
-        return true;
-    }
-    // A server error is no wrong address: the words name what the status says.
-    const auto words = ZVFailureWords::wordsFor({ZVDownloadKind::AppSettings, std::nullopt, status});
-    ZVAppDelegateCalls::callLaunchFailed(words);
+    // Any other answer is told as the answer it is: a server error by what its status says, a
+    // success status by what the gate refused of it (a report of failure, an empty, cut or too
+    // large answer, a page, another shape, no JSON the reader reads). None of these says the
+    // address is wrong: the same address may answer well at the next launch. Only an address
+    // that has no settings at all (404, 410) is told as a wrong address.
+    ZVAppDelegateCalls::callLaunchFailed(ZVFailureWords::wordsFor(
+        ZVPlatformRequest::isSuccessStatus(status) ? result->failure() : ZVFailure{ZVDownloadKind::AppSettings, std::nullopt, status}));
     return true;
 }
 

@@ -184,6 +184,36 @@ TEST_F(AppSettingsRequestTest, WithoutAnyCopyTheLaunchSaysWhyOrTheBackgroundFetc
     EXPECT_EQ(shell.calls, std::vector<std::string>{"bgFetchFailed"});
 }
 
+// Table test: a settings answer the reader refuses, from a server that is there, is told as the
+// answer it is, never as a wrong address: the same address may answer well at the next launch.
+TEST_F(AppSettingsRequestTest, TableTestARefusedSettingsAnswerIsToldAsItIsNotAsAWrongAddress) {
+    const std::string path = "/6.0/settings/getSettings/40374/tablet";
+    const struct {
+        const char* what;
+        RouteKnob knob;
+        const char* title;  // nullptr: any words but a wrong address (the answer may be read)
+    } cases[] = {
+        {"an HTML page", {.path = path, .body = "<html><body>Welcome</body></html>", .contentType = "text/html"}, "PARSE_ERROR"},
+        {"another shape", {.path = path, .body = R"(["conf", "iOSLabels"])"}, "PARSE_ERROR"},
+        {"cut without a length", {.path = path, .body = R"({"conf":{"appName":"Harbour)"}, "PARSE_ERROR"},
+        {"a number past every bound", {.path = path, .body = R"({"conf":{"size":1e400}})"}, "PARSE_ERROR"},
+        {"nesting ten thousand deep", {.path = path, .body = "{\"conf\":" + std::string(10000, '[') + std::string(10000, ']') + "}"},
+         "PARSE_ERROR"},
+        {"a bad UTF-8 byte", {.path = path, .body = "{\"conf\":{\"appName\":\"Harbour \xFF\"}}"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRouteKnobs();
+        server->addRouteKnob(c.knob);
+        shell.calls.clear();
+        facade().requestAppSettings();
+        for (const auto& call : shell.calls) EXPECT_NE(call, "launchFailed LaunchWrongAddressTitle");
+        if (c.title) {
+            EXPECT_EQ(shell.calls, std::vector<std::string>{"launchFailed " + std::string(c.title)});
+        }
+    }
+}
+
 TEST_F(AppSettingsRequestTest, ABackgroundFetchStoresTheSettingsWithoutApplyingThem) {
     delegate().setBgFetch(true);
     facade().requestAppSettings();
