@@ -331,13 +331,13 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
                 // Told when the cached home page replaces the splash.
-                self->failureToTellOverHome_ = failure;
+                if (failure) self->failureToTellOverHome_ = ZVFailureWords::wordsOverHome(*failure, ZVShownInstead::KeptContent);
                 self->mHomePageTemplateDidLoad.store(false);
                 if (self->doneOneTimeSetUp()) self->launchApp();
                 else self->doOneTimeSetUp();
                 return;
             }
-            if (failure) self->tellFailureOverHome(*failure);
+            if (failure) self->tellFailureOverHome(ZVFailureWords::wordsOverHome(*failure, ZVShownInstead::KeptContent));
             if (auto* top = dynamic_cast<ZVViewController*>(nav->topViewController())) top->removeDownloadProgressOverlay();
             self->requstCategoryData();
             self->requestSkeletonAndCategoryDataBasedOnPreload();
@@ -353,8 +353,7 @@ void Zelvo_IPadAppDelegate::tellLaunchRefusalOverHome(const ZVFailureText& words
 }
 
 void Zelvo_IPadAppDelegate::tellFailureOverHome(const ZVFailureText& words) {
-    const std::string text =
-        ZVLocalizedString(words.titleKey()) + ": " + words.detail() + " " + ZVLocalizedString("KeptContentShownMsg");
+    const std::string text = ZVFailureWords::noticeText(words);
     ZVLog("[APP_STATE] told over the home page: %s", text.c_str());
     std::make_shared<ZLDocumentManager>()->showNotificationWithText(text, std::nullopt);
 }

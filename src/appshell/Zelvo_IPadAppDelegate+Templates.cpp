@@ -607,6 +607,8 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         auto cached = stored ? platform::parseJson(*stored) : std::nullopt;
         return cached && cached->is_object() ? cached : std::nullopt;
     };
+    // A design in use before this answer keeps its common files while a new bundle is refused.
+    const bool designKept = storedDesign().has_value();
     // A launch with no design to go on with, whose server answered at once, says so at once and
     // names what failed (not at the launch timer's end, as a slow connection).
     // A transfer that failed for a cause of the answer's own (it broke off, it was too large) is
@@ -691,7 +693,9 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         }
         // A refused bundle is told as the launch's other refused downloads are: over the home
         // page, which keeps the common files it had.
-        if (pass->bundleRefusal && !bgFetch()) tellLaunchRefusalOverHome(*pass->bundleRefusal);
+        if (pass->bundleRefusal && !bgFetch())
+            tellLaunchRefusalOverHome(ZVFailureWords::wordsOverHome(
+                *pass->bundleRefusal, designKept ? ZVShownInstead::KeptDesignFiles : ZVShownInstead::NothingKept));
     } else {
         ZVLog("[TEMPLATE_STATE] the new design could not be stored in full; the next launch asks for it again");
     }

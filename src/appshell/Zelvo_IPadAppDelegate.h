@@ -570,8 +570,9 @@ public:
     void tellRefreshFailure(const std::optional<ZVFailure>& failure);
     // Goes on with the cached content.
     void relaunchAppOnErrorInBackgroundRefresh();
-    // Tells, in the in-app banner over the home page, what failed in a launch that went on from
-    // the cached content; the home page stays usable under it.
+    // Tells, in the in-app banner over the home page, what failed in a launch that went on and
+    // what it shows in its place (words of ZVFailureWords::wordsOverHome); the home page stays
+    // usable under it.
     void tellFailureOverHome(const ZVFailureText& words);
     // A download of the launch refused while the launch goes on (the design's common bundle):
     // told over the home page, at once when it shows, else when it is pushed.

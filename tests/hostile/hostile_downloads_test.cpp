@@ -329,7 +329,8 @@ TEST_F(HostileDownloads, ABundlePastItsBoundsIsRefusedAndLeavesNothing) {
 }
 
 // The design's common bundle answered with an error status or cut short: the launch goes on to its
-// home page, and the user is told what failed over it in the failure words, not only the log.
+// home page, and the user is told what failed over it in the failure words, not only the log, and
+// what shows in its place (on a first launch nothing was kept).
 TEST_F(HostileDownloads, ARefusedCommonBundleIsToldOverTheHomePage) {
     const std::string path = "/resources_6.0.x/" + zvtest::samplePublication().netId + "/bundle/common.zip";
     const struct {
@@ -351,6 +352,9 @@ TEST_F(HostileDownloads, ARefusedCommonBundleIsToldOverTheHomePage) {
         ASSERT_GT(server_->hits(), 0) << "the bundle was not asked for";
         const std::string said = run.out + run.log;
         EXPECT_NE(said.find(std::string("[APP_STATE] told over the home page: ") + c.told), std::string::npos) << said.substr(0, 8000);
+        // A first launch kept nothing from before, and is not told it did.
+        EXPECT_NE(said.find(std::string(c.told) + " Nothing was kept from before"), std::string::npos) << said.substr(0, 8000);
+        EXPECT_EQ(said.find("kept from before is shown"), std::string::npos) << said.substr(0, 8000);
     }
 }
 
