@@ -244,6 +244,8 @@ void ReaderViewController::mailComposeControllerDidFinish(platform::MailComposer
                                                           const std::optional<platform::Error>& error) {
     if (error) ZVLog("[READER] the mail of %s: %s", document_->fileName().c_str(), error->localizedDescription().c_str());
     (void)result;
+    if (const auto notHandedOver = ZVFailureWords::wordsForMailHandOver(error))
+        ZVFailureWords::showAlert(*notHandedOver, nullptr, 0, std::string("Ok"));
     if (mailComposer_.get() != &composer) return;
     composer.setMailComposeDelegate(nullptr);
     // The composer is gone from the screen when its delegate hears it; the viewer only lets go.

@@ -1,5 +1,7 @@
 #include "screens/ZVSectionViewController.h"
 
+#include "networking/ZVFailureWords.h"
+
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVConstants.h"
@@ -464,7 +466,10 @@ void ZVSectionViewController::listofTagsForRequest(const platform::UrlRequest& r
 void ZVSectionViewController::mailComposeControllerDidFinish(platform::MailComposer& composer,
                                                              platform::MailComposeResult /*result*/,
                                                              const std::optional<platform::Error>& error) {
-    if (error) ZVLog("[SECTION] the message could not be kept: %s", error->localizedDescription().c_str());
+    if (const auto notHandedOver = ZVFailureWords::wordsForMailHandOver(error))
+        ZVFailureWords::showAlert(*notHandedOver, nullptr, 0, std::string("Ok"));
+    else if (error)
+        ZVLog("[SECTION] the message could not be kept: %s", error->localizedDescription().c_str());
     if (mailComposer.get() == &composer) mailComposer.reset();
 }
 

@@ -54,8 +54,10 @@ bool hasOpenBrowser(const ZVViewController& opener, Zelvo_IPadAppDelegate& app) 
 // The sponsor page of the ads (its image is the marker).
 bool isSponsorPage(const std::string& url) { return linkTextContains(url, "sponsor_large.png"); }
 
-// The store's alert when its page cannot be shown.
-void showStoreError() { ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVLocalFailure::StoreNotOpened), nullptr, 0, std::string("Ok")); }
+// The store's alert when its page cannot be shown, with the reason.
+void showStoreError(ZVHandOverFailure why) {
+    ZVFailureWords::showAlert(ZVFailureWords::wordsForFailedHandOver(ZVHandOver::Store, why), nullptr, 0, std::string("Ok"));
+}
 
 }  // namespace
 
@@ -167,7 +169,7 @@ void ZVViewController::presentAppStoreForID(const std::optional<int64_t>& itemId
         // A store link without an item id: the page cannot be asked for.
         ZVLog("[BRIDGE] store link without an item id");
         app.removeOverlayView();
-        showStoreError();
+        showStoreError(ZVHandOverFailure::NoItem);
         return;
     }
     auto page = std::make_shared<platform::StoreProductPage>(ZVAppStoreHost.value());
@@ -180,11 +182,15 @@ void ZVViewController::presentAppStoreForID(const std::optional<int64_t>& itemId
         ZVUtilities::getAppDelegate().removeOverlayView();
         if (!loaded) {
             ZVLog("[BRIDGE] store page not loaded: %s", error ? error->localizedDescription().c_str() : "");
-            showStoreError();
+            showStoreError(error && error->code == platform::StoreProductPage::NoStoreHost ? ZVHandOverFailure::NoStoreHost
+                                                                                           : ZVHandOverFailure::NoProgram);
             if (auto self = weakSelf.lock(); self && self->storeProductPage == page) self->storeProductPage.reset();
             return;
         }
-        page->present();
+        // The page lives until the opener has answered.
+        page->present([page](bool opened) {
+            if (!opened) showStoreError(ZVHandOverFailure::ProgramFailed);
+        });
     });
 }
 

@@ -331,6 +331,9 @@ void ZVViewController::mailComposeController(platform::MailComposer& composer, p
         } else {
             sendShareAnalytics("Email", "article");
         }
+    } else if (const auto notHandedOver = ZVFailureWords::wordsForMailHandOver(error)) {
+        // Kept, but no mail program opened it: told, and not counted as sent.
+        ZVFailureWords::showAlert(*notHandedOver, nullptr, 0, std::string("Ok"));
     } else if (result == MailComposeResult::Failed) {
         // Nothing is lost silently: the user hears that the message could not be kept.
         ZVFailureWords::showAlert(ZVFailureWords::wordsFor(ZVSystemFailure::MailNotSent, error ? error->localizedDescription() : std::string()), nullptr,

@@ -331,7 +331,7 @@ bool MailComposer::keep() {
 }
 
 bool MailComposer::openInMailProgram() {
-    if (!visible_) return false;
+    if (!visible_ || handingOver_) return false;
     std::optional<Error> error;
     auto path = MailService::shared().file(message_, error);
     if (!path) {
@@ -340,13 +340,29 @@ bool MailComposer::openInMailProgram() {
         return true;
     }
     filedPath_ = *path;
-    if (Application::shared().openURL(Url::fileUrlWithPath(*path))) {
-        ZVLog("[UI] mail handed to the mail program");
-        finish(MailComposeResult::Sent, std::nullopt);
-    } else {
-        ZVLog("[UI] no mail program took the message; it stays in the outbox");
-        finish(MailComposeResult::Saved, std::nullopt);
+    const Url file = Url::fileUrlWithPath(*path);
+    if (!Application::shared().canOpenURL(file)) {
+        ZVLog("[UI] no mail program takes the message; it stays in the outbox");
+        finish(MailComposeResult::Saved, Error{kHandOverErrorDomain, NoMailProgram, Json{{"NSLocalizedDescription", "no mail program"}}});
+        return true;
     }
+    // The composer answers once the program has: only a message a program opened is sent.
+    std::weak_ptr<MailComposer> weak = weak_from_this();
+    handingOver_ = true;
+    Application::shared().openURL(file, [weak](bool opened) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->handingOver_ = false;
+        if (!self->visible_) return;
+        if (opened) {
+            ZVLog("[UI] mail handed to the mail program");
+            self->finish(MailComposeResult::Sent, std::nullopt);
+            return;
+        }
+        ZVLog("[UI] the mail program did not open the message; it stays in the outbox");
+        self->finish(MailComposeResult::Saved,
+                     Error{kHandOverErrorDomain, MailProgramFailed, Json{{"NSLocalizedDescription", "the mail program failed"}}});
+    });
     return true;
 }
 

@@ -118,9 +118,13 @@ public:
     bool keep();
     bool cancel();
     // "Open in mail program": files the message as Keep does, then hands the file to the desktop's
-    // opener (Application::openURL). Handed over it is Sent; when no program takes it the message
-    // stays in the outbox and the result is Saved. False when the composer is not shown.
+    // opener (Application::openURL) and waits for its answer. Opened by a program it is Sent; when
+    // no program takes it or the program fails, the message stays in the outbox and the result is
+    // Saved with an error of kHandOverErrorDomain saying why (only an opened message counts as
+    // sent). False when the composer is not shown.
     bool openInMailProgram();
+    static constexpr const char* kHandOverErrorDomain = "MailHandOver";
+    enum HandOverError : long { NoMailProgram = 1, MailProgramFailed = 2 };
 
     // The file the kept message went to ("" before).
     const std::string& filedPath() const { return filedPath_; }
@@ -142,6 +146,7 @@ private:
     bool visible_ = false;
     std::string filedPath_;
     std::optional<MailComposeResult> result_;
+    bool handingOver_ = false;  // the mail program has the message and has not answered yet
 };
 
 }  // namespace platform

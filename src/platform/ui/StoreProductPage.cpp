@@ -11,8 +11,6 @@ namespace platform {
 
 namespace {
 
-const char* const kStoreErrorDomain = "StoreProductPage";
-
 bool isPlainHost(const std::string& host) {
     if (host.empty()) return false;
     for (unsigned char ch : host)
@@ -27,11 +25,11 @@ void StoreProductPage::loadProduct(int64_t itemId,
     loaded_ = false;
     std::optional<Error> error;
     if (!isPlainHost(webHost_)) {
-        error = Error{kStoreErrorDomain, 1, Json{{"NSLocalizedDescription", "no store host"}}};
+        error = Error{kErrorDomain, NoStoreHost, Json{{"NSLocalizedDescription", "no store host"}}};
     } else {
         productURL_ = "https://" + webHost_ + "/app/id" + std::to_string(itemId);
         if (!Application::shared().canOpenURL(Url(productURL_)))
-            error = Error{kStoreErrorDomain, 2, Json{{"NSLocalizedDescription", "no program opens web pages"}}};
+            error = Error{kErrorDomain, NoProgram, Json{{"NSLocalizedDescription", "no program opens web pages"}}};
     }
     loaded_ = !error;
     MainLoop::main().post([completion = std::move(completion), error, ok = loaded_] {
@@ -39,13 +37,17 @@ void StoreProductPage::loadProduct(int64_t itemId,
     });
 }
 
-void StoreProductPage::present() {
+void StoreProductPage::present(std::function<void(bool opened)> opened) {
+    auto answer = [this, opened = std::move(opened)](bool done) {
+        if (!done) ZVLog("[UI] the store page did not open");
+        if (opened) opened(done);
+        if (onFinish_) onFinish_(*this);
+    };
     if (!loaded_) {
         ZVLog("[UI] store page presented before its product loaded");
-    } else if (!Application::shared().openURL(Url(productURL_))) {
-        ZVLog("[UI] the store page did not open");
+        return answer(false);
     }
-    if (onFinish_) onFinish_(*this);
+    Application::shared().openURL(Url(productURL_), std::move(answer));
 }
 
 }  // namespace platform

@@ -132,6 +132,8 @@ TEST_F(MailComposerTest, AttachmentsMakeAMultipartMessageWhoseHeadersStayOurs) {
     EXPECT_NE(text.find("iVBORw0KGgo=\r\n"), std::string::npos);
 }
 
+// Only a message a program opened is Sent; one no program takes is Saved with the hand-over's
+// error.
 TEST_F(MailComposerTest, OpenInMailProgramHandsTheFileOverOrKeepsIt) {
     HeardComposer heard;
     auto recorder = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"file"});
@@ -146,6 +148,9 @@ TEST_F(MailComposerTest, OpenInMailProgramHandsTheFileOverOrKeepsIt) {
     auto second = shown(heard);
     ASSERT_TRUE(second->openInMailProgram());
     EXPECT_EQ(heard.results, (std::vector<MailComposeResult>{MailComposeResult::Sent, MailComposeResult::Saved}));
+    ASSERT_TRUE(heard.error) << "not handed over: the delegate hears why";
+    EXPECT_EQ(heard.error->domain, MailComposer::kHandOverErrorDomain);
+    EXPECT_EQ(heard.error->code, MailComposer::NoMailProgram);
     EXPECT_EQ(outbox().size(), 2u);
     EXPECT_FALSE(second->openInMailProgram());
     platform::Application::shared().setOutsideOpener(nullptr);

@@ -155,25 +155,54 @@ TEST_F(LinkTest, OfflineTheBrowserDoesNotOpenAndTheConnectionAlertShows) {
     EXPECT_EQ(AlertView::topAlert()->tag(), 0);
 }
 
-TEST_F(LinkTest, StoreLinksOpenTheStoresPageOrTheErrorAlert) {
+TEST_F(LinkTest, StoreLinksOpenTheStoresPage) {
     opener->addScheme("itms-apps");
     EXPECT_FALSE(send("itms-apps://itunes.apple.com/app/news/id123456"));
     loop->drain();
     EXPECT_EQ(opener->opened(), std::vector<std::string>{"https://itunes.apple.com/app/id123456"});
     EXPECT_FALSE(AlertView::topAlert());
-    // Without an id, and when nothing opens web pages: the store's "Error!" alert.
-    screen->presentAppStoreForID(std::nullopt);
-    platform::Application::shared().setOutsideOpener(nullptr);
-    screen->presentAppStoreForID(5);
-    loop->drain();
-    ASSERT_EQ(AlertView::visibleAlerts().size(), 2u);
-    for (const auto& alert : AlertView::visibleAlerts()) {
-        EXPECT_EQ(alert->title(), "Error!");
-        EXPECT_EQ(alert->message(), "There was a problem opening the app store");
+    EXPECT_FALSE(screen->storeProductPage) << "let go once handed over";
+}
+
+// An opener that takes web pages and whose program then fails to open them.
+class FailingBrowser : public platform::OutsideOpener {
+public:
+    bool canOpenURL(const platform::Url&) const override { return true; }
+    bool openURL(const platform::Url&) override { return false; }
+    void openURL(const platform::Url&, std::function<void(bool)> opened) override {
+        platform::MainLoop::main().post([opened = std::move(opened)] { opened(false); });
+    }
+};
+
+// Table test: a store link whose page is not handed over, or whose program does not open it, is
+// told with its reason in the store's alert.
+TEST_F(LinkTest, TableTestAStoreLinkNotOpenedIsToldWithItsReason) {
+    const struct {
+        const char* what;
+        std::optional<int64_t> item;
+        std::shared_ptr<platform::OutsideOpener> opener;
+        const char* reason;
+    } cases[] = {
+        {"no item", std::nullopt, opener, "The store link: it names no app."},
+        {"no program for web pages", 5, nullptr, "The store link: no program of the desktop opens web pages."},
+        {"the program fails", 5, std::make_shared<FailingBrowser>(),
+         "The store link: the program it was handed to did not open it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        platform::Application::shared().setOutsideOpener(c.opener);
+        screen->presentAppStoreForID(c.item);
+        loop->drain();
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        const auto alert = AlertView::topAlert();
+        EXPECT_EQ(alert->title(), ZVLocalizedString("LinkNotOpenedTitle"));
+        EXPECT_EQ(alert->message(), "There was a problem opening the app store\n" + std::string(c.reason));
         // The words table's alerts localize their button: "Ok" reads as every alert's "OK".
         EXPECT_EQ(buttonsOf(*alert), std::vector<std::string>{ZVLocalizedString("Ok")});
+        EXPECT_FALSE(screen->storeProductPage);
     }
-    EXPECT_FALSE(screen->storeProductPage);
+    platform::Application::shared().setOutsideOpener(opener);
 }
 
 TEST_F(LinkTest, OtherProgramsLinksReachTheDesktopOnlyForWebAndMail) {

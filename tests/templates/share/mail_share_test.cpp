@@ -136,6 +136,58 @@ TEST_F(MailShareTest, TheArticleMailTakesThePagesAnswersAndReachesTheMailProgram
     EXPECT_TRUE(MailComposer::topComposer()->message().toRecipients.empty());
 }
 
+// An opener that takes every link and whose program then fails to open it.
+class FailingProgram : public OutsideOpener {
+public:
+    bool canOpenURL(const Url&) const override { return true; }
+    bool openURL(const Url&) override { return false; }
+    void openURL(const Url&, std::function<void(bool)> opened) override {
+        MainLoop::main().post([opened = std::move(opened)] { opened(false); });
+    }
+};
+
+// Table test: a mail handed to no mail program (none takes it, or the one it was handed to
+// fails) is told in the failure words, stays in the outbox, and is no "Email" share; only one a
+// program opened is sent and counted.
+TEST_F(MailShareTest, TableTestAMailNoProgramOpenedIsToldAndNotCounted) {
+    const struct {
+        const char* what;
+        std::shared_ptr<OutsideOpener> opener;
+        MailComposeResult result;
+        const char* told;  // nullptr: nothing told
+    } cases[] = {
+        {"no program takes it", std::make_shared<RecordingOutsideOpener>(std::set<std::string>{"http", "https", "mailto"}),
+         MailComposeResult::Saved, "The mail: no mail program of the desktop takes it."},
+        {"the program fails", std::make_shared<FailingProgram>(), MailComposeResult::Saved,
+         "The mail: the program it was handed to did not open it."},
+        {"a program opens it", opener, MailComposeResult::Sent, nullptr},
+    };
+    size_t shares = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        Application::shared().setOutsideOpener(c.opener);
+        answerMailFunctions("Subject", "https://example.org/5002", "Body");
+        EXPECT_FALSE(send("http://appsurl/email"));
+        auto composer = MailComposer::topComposer();
+        ASSERT_TRUE(composer);
+        ASSERT_TRUE(composer->openInMailProgram());
+        settle();
+        EXPECT_EQ(composer->result(), c.result);
+        EXPECT_TRUE(fileExists(composer->filedPath())) << "the message stays in the outbox";
+        if (c.told) {
+            ASSERT_TRUE(AlertView::topAlert());
+            EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString("MailNotHandedOverTitle"));
+            EXPECT_NE(AlertView::topAlert()->message().find(c.told), std::string::npos) << AlertView::topAlert()->message();
+        } else {
+            EXPECT_FALSE(AlertView::topAlert());
+            ++shares;
+        }
+        EXPECT_EQ(shareRecords().size(), shares) << "only a mail a program opened is a share";
+    }
+    Application::shared().setOutsideOpener(opener);
+}
+
 TEST_F(MailShareTest, OfflineTheArticleMailAsksToTryAgainAndWithoutAnOutboxItTellsSo) {
     answerMailFunctions("Subject", "https://example.org/5002", "Body");
     setOffline();
