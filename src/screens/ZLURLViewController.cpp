@@ -76,6 +76,11 @@ void ZLURLViewController::updateContentSize() {
                                        platform::UrlRequestCachePolicy::UseProtocolCachePolicy, kOutsidePageTimeout);
     setWebRequest(outside);
     if (ZVCustomWebPage* page = mCurrentArticleView->webPage()) page->loadRequest(outside);
+    showIndicator();
+}
+
+void ZLURLViewController::showIndicator() {
+    if (mIndicator) return;
     mIndicator = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray);
     mIndicator->setTag(kIndicatorTag);
     const platform::Rect bounds = view().bounds();
@@ -98,6 +103,8 @@ void ZLURLViewController::positionView() {
 }
 
 void ZLURLViewController::removeIndicator() {
+    if (mStallTimer) mStallTimer->invalidate();
+    mStallTimer.reset();
     if (!mIndicator) return;
     mIndicator->stopAnimating();
     mIndicator->removeFromSuperview();
@@ -170,7 +177,28 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
     return ZVArticlesViewController::shouldStartLoad(webView, request, navigationType);
 }
 
-void ZLURLViewController::webViewDidStartLoad(platform::WebView&) {}
+void ZLURLViewController::webViewDidStartLoad(platform::WebView& webView) {
+    if (!isOutsidePage(&webView)) return;
+    // Every load of the outside page shows the screen's loading state, the first and each one its
+    // links start, and ends within the bound: in the page, or in the failure words.
+    showIndicator();
+    if (mStallTimer) mStallTimer->invalidate();
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    mStallTimer = platform::MainLoop::main().scheduleTimer(kOutsidePageTimeout, false, [weak](platform::Timer&) {
+        auto self = std::dynamic_pointer_cast<ZLURLViewController>(weak.lock());
+        if (self) self->pageStalled();
+    });
+}
+
+void ZLURLViewController::pageStalled() {
+    mStallTimer.reset();
+    platform::WebView* page = mCurrentArticleView ? mCurrentArticleView->pageWebView() : nullptr;
+    ZVLog("[URL] the outside page did not come within %.0f s: it is stopped", kOutsidePageTimeout);
+    // The page stays as it was before the load (none at first: the screen's back button leads back).
+    if (page) page->stopLoading();
+    requestTimedOut(platform::Error(platform::kURLErrorDomain, kRequestTimedOut,
+                                    {{"NSLocalizedDescription", "The request timed out."}}));
+}
 
 bool ZLURLViewController::needToCreateLoadTimerForWebView(platform::WebView* webView) {
     // An outside page never reports "finished"; the toolbars' pages do.
@@ -187,6 +215,7 @@ void ZLURLViewController::loadTimeOutForPage(platform::WebView* webView) {
 
 void ZLURLViewController::webViewDidFinishLoad(platform::WebView& webView) {
     if (!isOutsidePage(&webView)) return;
+    removeIndicator();
     const auto site = attribsForUrl(webView.request().url.absoluteString());
     if (!site || !runsOnDocumentReady(*site)) return;
     if (webView.stringByEvaluatingJavaScript(ZVBridgeAnswer::documentReadyStateScript()) == "complete")
@@ -194,7 +223,9 @@ void ZLURLViewController::webViewDidFinishLoad(platform::WebView& webView) {
 }
 
 void ZLURLViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {
-    if (!isOutsidePage(&webView) || error.code != kRequestTimedOut) return;
+    if (!isOutsidePage(&webView)) return;
+    removeIndicator();
+    if (error.code != kRequestTimedOut) return;
     auto nav = ZVScreensShellSeam::navController();
     if (auto* top = nav ? dynamic_cast<ZLURLViewController*>(nav->topViewController()) : nullptr)
         top->requestTimedOut(error);

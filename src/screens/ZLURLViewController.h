@@ -21,6 +21,7 @@
 
 namespace platform {
 class ActivityIndicatorView;
+class Timer;
 }
 
 class ZLURLViewController : public ZVArticlesViewController {
@@ -93,7 +94,13 @@ public:
 private:
     // Whether `webView` shows the outside page (not a toolbar).
     bool isOutsidePage(const platform::WebView* webView) const;
+    // The screen's loading state: its indicator in the middle, while the outside page loads.
+    void showIndicator();
+    // The indicator goes, and with it the bound of the load it showed.
     void removeIndicator();
+    // The outside page's load did not end within its bound: stopped, told in the failure words.
+    void pageStalled();
 
     std::shared_ptr<platform::ActivityIndicatorView> mIndicator;
+    std::shared_ptr<platform::Timer> mStallTimer;
 };

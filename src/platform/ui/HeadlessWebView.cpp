@@ -114,7 +114,7 @@ void HeadlessWebView::settle(unsigned id) {
     if (!pending_->started) {
         pending_->started = true;
         reportDidStartLoad();
-        later(*this, [this, id] { settle(id); });
+        if (!stallsAfterStart_) later(*this, [this, id] { settle(id); });
         return;
     }
     pending_.reset();

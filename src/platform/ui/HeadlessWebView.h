@@ -49,6 +49,9 @@ public:
     // ---- load control ----------------------------------------------------------------------
     // When off, allowed loads wait for finishPendingLoad / failPendingLoad (default on).
     void setFinishesLoadsAutomatically(bool on) { autoFinish_ = on; }
+    // When on, a load that goes by itself reports its start and then waits for finishPendingLoad /
+    // failPendingLoad, as one whose server does not answer (default off).
+    void setStallsAfterStart(bool on) { stallsAfterStart_ = on; }
     bool hasPendingLoad() const { return pending_.has_value(); }
     // Starts (when not yet started) and finishes the waiting load; false when none waits.
     bool finishPendingLoad();
@@ -87,6 +90,7 @@ private:
     std::optional<Pending> pending_;
     unsigned nextLoadId_ = 0;
     bool autoFinish_ = true;
+    bool stallsAfterStart_ = false;
     std::optional<Error> nextFailure_;
     std::vector<UrlRequest> backList_;
     size_t backIndex_ = 0;

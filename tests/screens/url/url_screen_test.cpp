@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/WayBack.h"
 #include "screens/ZLURLViewController.h"
 #include "support/OutsidePageLinkCases.h"
 #include "templates/ZVRouterBridgeHandlers.h"
@@ -79,7 +80,6 @@ TEST_F(URLScreenTest, TableTestTheLinkPlacesThePageAndLosesItsTarget) {
 TEST_F(URLScreenTest, TheOutsidePageGetsNoCommandAndItsRequestsTellTheToolbars) {
     auto screen = open(kOutside + "?target=articles");
     ASSERT_NE(screen, nullptr);
-    EXPECT_NE(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr) << "the indicator spins";
 
     // A toolbar page of this screen hears which outside page is shown.
     auto toolbar = std::make_shared<ZVCustomWebPage>();
@@ -207,6 +207,65 @@ TEST_F(URLScreenTest, ATimedOutLoadShowsTheTimeOutAlert) {
     EXPECT_EQ(alerts.back()->message(), "The request timed out.");
     EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "OK");  // the localized "Ok"
     EXPECT_EQ(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr);
+}
+
+// Table test: every load of the outside page that stalls (the screen's first, and one a link of
+// the page starts) shows the screen's loading state until it ends, and one that does not end
+// within its bound is stopped and ends in the failure words, the screen staying with its way back;
+// a load that comes in time says nothing.
+TEST_F(URLScreenTest, TableTestAStalledLoadShowsTheLoadingStateAndEndsInTheFailureWords) {
+    const struct {
+        const char* name;
+        bool firstLoad;      // else a link of the page loaded before
+        double comesAfter;   // seconds until the load finishes; 0: never
+    } cases[] = {
+        {"the first load stalls", true, 0},
+        {"a link's load stalls", false, 0},
+        {"a link's load comes late but in time", false, 15},
+        {"the first load comes in time", true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AlertView::resetForTesting();
+        // Pushed at once, with its page, whose load starts on a later turn.
+        zvrouter::openURLScreen(*opener, platform::UrlRequest::withString(kOutside + "?target=articles"));
+        auto screen = std::dynamic_pointer_cast<ZLURLViewController>(nav->topViewController()->shared_from_this());
+        ASSERT_NE(screen, nullptr);
+        screen->view();
+        auto& outside = page(*screen);
+        outside.setStallsAfterStart(true);
+        loop->drain();
+        if (!c.firstLoad) {
+            ASSERT_TRUE(outside.finishPendingLoad());
+            loop->drain();
+            ASSERT_EQ(screen->view().viewWithTag(ZLURLViewController::kIndicatorTag), nullptr) << "the page came";
+            ASSERT_TRUE(outside.simulatePageLoad(kOutside + "next", platform::NavigationType::LinkClicked));
+            loop->drain();
+        }
+        auto indicator = [&] { return screen->view().viewWithTag(ZLURLViewController::kIndicatorTag) != nullptr; };
+        EXPECT_TRUE(indicator()) << "no loading state while the page loads";
+        loop->advance(c.comesAfter ? c.comesAfter : 19);
+        EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "told before the bound";
+        if (c.comesAfter) {
+            ASSERT_TRUE(outside.finishPendingLoad());
+            loop->drain();
+            EXPECT_FALSE(indicator());
+            loop->advance(30);
+            EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "a load that came is told as stalled";
+        } else {
+            EXPECT_TRUE(indicator());
+            loop->advance(2);
+            const auto alerts = platform::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1u) << "the stall is not told";
+            EXPECT_EQ(alerts.back()->message(), "The request timed out.");
+            EXPECT_FALSE(indicator()) << "the loading state outlives the failure";
+            EXPECT_FALSE(outside.hasPendingLoad()) << "the stalled load goes on";
+            EXPECT_EQ(nav->topViewController(), screen.get());
+            EXPECT_TRUE(platform::wayBackControl(*screen)) << "no way back from the failure";
+        }
+        nav->popToViewController(opener.get(), false);
+        loop->drain();
+    }
 }
 
 // Table test: the home screen's category event, with and without analytics settings and the
