@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -86,6 +87,20 @@ GObjectPtr<WebKitWebView> makeEngineView() {
     return GObjectPtr<WebKitWebView>::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", processPage,
                                                                         "settings", settings.get(),
                                                                         "user-content-manager", content.get(), nullptr)));
+}
+
+// With ZV_PAGE_DUMP naming a folder, every text handed over is written there as it came: "<n>.html"
+// and its base URL in "<n>.base" (n counting from 1 in the run), so that a benchmark can load
+// the same bytes into another view.
+void keepPageForBenchmark(const std::string& html, const Url& baseURL) {
+    static const char* const folder = std::getenv("ZV_PAGE_DUMP");
+    if (!folder || !*folder) return;
+    static unsigned count = 0;
+    const std::string stem = std::string(folder) + "/" + std::to_string(++count);
+    const std::string base = contentUrlText(baseURL);
+    if (!g_file_set_contents((stem + ".html").c_str(), html.data(), gssize(html.size()), nullptr) ||
+        !g_file_set_contents((stem + ".base").c_str(), base.data(), gssize(base.size()), nullptr))
+        ZVLog("[WEBVIEW] the page could not be kept in %s", folder);
 }
 
 }  // namespace
@@ -315,6 +330,7 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
     pageLoadedAfresh();
+    keepPageForBenchmark(html, baseURL);
     // Pictures of the cache are shown through the proxy (see LocalPictureUrls.h).
     showContent({platform::withLocalPictureUrls(html), "text/html", "UTF-8", baseURL}, false);
 }
