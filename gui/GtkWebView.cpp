@@ -14,6 +14,7 @@
 #include "PagePrint.h"
 #include "PageScripts.h"
 #include "WebMachinery.h"
+#include "WebViewPool.h"
 #include "platform/LenientUrl.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -121,16 +122,25 @@ void GtkWebView::applyBackgroundColor() {
 
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
-      webView_(makeEngineView()),
+      webView_(takeKeptEngineView()),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
-    // The platform's web view shows no error pages of its own and keeps pages' scripts on.
-    WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    enableNavigationEvents(settings);
+    // An engine view another web view left (WebViewPool.h) has the settings and scripts below
+    // already; what its last web view and window changed of it is put back as a new one has it.
+    const bool kept = static_cast<bool>(webView_);
+    if (kept) {
+        takeOverKeptView();
+    } else {
+        webView_ = makeEngineView();
+        // The platform's web view shows no error pages of its own and keeps pages' scripts on.
+        WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        enableNavigationEvents(settings);
+        addPageScripts(webkit_web_view_get_user_content_manager(webView_.get()));
+        keepPageDragsForGestures(webView_.get());
+    }
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webView_.get());
-    addPageScripts(content);
     connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
         content, (std::string("script-message-received::") + kPageScriptHandler).c_str(),
         [this](WebKitUserContentManager*, JSCValue* message) { onScriptMessage(message); }));
@@ -190,7 +200,21 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             return TRUE;  // handled: no engine error page in our view
         },
         TRUE));
-    keepPageDragsForGestures(webView_.get());
+}
+
+void GtkWebView::takeOverKeptView() {
+    // The engine's own background and scale, the widget as a new one stands: shown, whole,
+    // taking clicks, of no size of its own; no field of a page typed into.
+    const GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(webView_.get(), &white);
+    webkit_web_view_set_zoom_level(webView_.get(), 1.0);
+    GtkWidget* shown = widget();
+    gtk_widget_set_visible(shown, TRUE);
+    gtk_widget_set_opacity(shown, 1);
+    gtk_widget_set_can_target(shown, TRUE);
+    gtk_widget_set_overflow(shown, GTK_OVERFLOW_VISIBLE);
+    gtk_widget_set_size_request(shown, -1, -1);
+    typingEnded(shown);
 }
 
 GtkWebView::~GtkWebView() {
@@ -209,6 +233,8 @@ GtkWebView::~GtkWebView() {
             if (GTK_IS_FIXED(parent)) gtk_fixed_remove(GTK_FIXED(parent), widget());
             else gtk_widget_unparent(widget());
         }
+        // For the next web view, if it can pass for a new one.
+        offerEngineView(std::move(webView_), processEnded_ || endedPage_ != EndedPage::None);
     }
 }
 

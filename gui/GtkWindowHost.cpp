@@ -235,7 +235,10 @@ struct GtkWindowHost::Node {
     ~Node() {
         dropUnderlay();
         dropVeil();
-        if (isWebView) GtkWebView::setHeldByWindow(widget.get(), false);
+        if (!isWebView) return;
+        GtkWebView::setHeldByWindow(widget.get(), false);
+        // The engine widget may serve another web view next (WebViewPool.h).
+        if (!layerClass.empty()) gtk_widget_remove_css_class(widget.get(), layerClass.c_str());
     }
 
     void endSlide() {
