@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "PagePrint.h"
 #include "PageScripts.h"
 #include "WebMachinery.h"
+#include "WebViewPool.h"
 #include "platform/LenientUrl.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -88,6 +90,20 @@ GObjectPtr<WebKitWebView> makeEngineView() {
                                                                         "user-content-manager", content.get(), nullptr)));
 }
 
+// With ZV_PAGE_DUMP naming a folder, every text handed over is written there as it came: "<n>.html"
+// and its base URL in "<n>.base" (n counting from 1 in the run), so that a benchmark can load
+// the same bytes into another view.
+void keepPageForBenchmark(const std::string& html, const Url& baseURL) {
+    static const char* const folder = std::getenv("ZV_PAGE_DUMP");
+    if (!folder || !*folder) return;
+    static unsigned count = 0;
+    const std::string stem = std::string(folder) + "/" + std::to_string(++count);
+    const std::string base = contentUrlText(baseURL);
+    if (!g_file_set_contents((stem + ".html").c_str(), html.data(), gssize(html.size()), nullptr) ||
+        !g_file_set_contents((stem + ".base").c_str(), base.data(), gssize(base.size()), nullptr))
+        ZVLog("[WEBVIEW] the page could not be kept in %s", folder);
+}
+
 }  // namespace
 
 void GtkWebView::applyBackgroundColor() {
@@ -106,16 +122,25 @@ void GtkWebView::applyBackgroundColor() {
 
 GtkWebView::GtkWebView(const platform::Rect& frame)
     : platform::WebView(frame),
-      webView_(makeEngineView()),
+      webView_(takeKeptEngineView()),
       cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
-    // The platform's web view shows no error pages of its own and keeps pages' scripts on.
-    WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    enableNavigationEvents(settings);
+    // An engine view another web view left (WebViewPool.h) has the settings and scripts below
+    // already; what its last web view and window changed of it is put back as a new one has it.
+    const bool kept = static_cast<bool>(webView_);
+    if (kept) {
+        takeOverKeptView();
+    } else {
+        webView_ = makeEngineView();
+        // The platform's web view shows no error pages of its own and keeps pages' scripts on.
+        WebKitSettings* settings = webkit_web_view_get_settings(webView_.get());
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        enableNavigationEvents(settings);
+        addPageScripts(webkit_web_view_get_user_content_manager(webView_.get()));
+        keepPageDragsForGestures(webView_.get());
+    }
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webView_.get());
-    addPageScripts(content);
     connections_.push_back(SignalConnection::connect<void(WebKitUserContentManager*, JSCValue*)>(
         content, (std::string("script-message-received::") + kPageScriptHandler).c_str(),
         [this](WebKitUserContentManager*, JSCValue* message) { onScriptMessage(message); }));
@@ -175,7 +200,21 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             return TRUE;  // handled: no engine error page in our view
         },
         TRUE));
-    keepPageDragsForGestures(webView_.get());
+}
+
+void GtkWebView::takeOverKeptView() {
+    // The engine's own background and scale, the widget as a new one stands: shown, whole,
+    // taking clicks, of no size of its own; no field of a page typed into.
+    const GdkRGBA white{1, 1, 1, 1};
+    webkit_web_view_set_background_color(webView_.get(), &white);
+    webkit_web_view_set_zoom_level(webView_.get(), 1.0);
+    GtkWidget* shown = widget();
+    gtk_widget_set_visible(shown, TRUE);
+    gtk_widget_set_opacity(shown, 1);
+    gtk_widget_set_can_target(shown, TRUE);
+    gtk_widget_set_overflow(shown, GTK_OVERFLOW_VISIBLE);
+    gtk_widget_set_size_request(shown, -1, -1);
+    typingEnded(shown);
 }
 
 GtkWebView::~GtkWebView() {
@@ -194,6 +233,8 @@ GtkWebView::~GtkWebView() {
             if (GTK_IS_FIXED(parent)) gtk_fixed_remove(GTK_FIXED(parent), widget());
             else gtk_widget_unparent(widget());
         }
+        // For the next web view, if it can pass for a new one.
+        offerEngineView(std::move(webView_), processEnded_ || endedPage_ != EndedPage::None);
     }
 }
 
@@ -315,6 +356,7 @@ void GtkWebView::loadRequestImpl(const UrlRequest& request) {
 
 void GtkWebView::loadHTMLStringImpl(const std::string& html, const Url& baseURL) {
     pageLoadedAfresh();
+    keepPageForBenchmark(html, baseURL);
     // Pictures of the cache are shown through the proxy (see LocalPictureUrls.h).
     showContent({platform::withLocalPictureUrls(html), "text/html", "UTF-8", baseURL}, false);
 }

@@ -162,6 +162,8 @@ private:
     // A script's result (nullptr on failure; borrowed for the call) or its error.
     using ScriptAnswer = std::function<void(JSCValue* value, const std::optional<platform::Error>& error)>;
 
+    // Puts back what a web view and its window changed of a kept engine view (WebViewPool.h).
+    void takeOverKeptView();
     // Gives the loopback proxy its credential when it asks; other challenges go to the engine.
     static gboolean answerProxyChallenge(WebKitAuthenticationRequest* request);
     gboolean onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);

@@ -235,7 +235,10 @@ struct GtkWindowHost::Node {
     ~Node() {
         dropUnderlay();
         dropVeil();
-        if (isWebView) GtkWebView::setHeldByWindow(widget.get(), false);
+        if (!isWebView) return;
+        GtkWebView::setHeldByWindow(widget.get(), false);
+        // The engine widget may serve another web view next (WebViewPool.h).
+        if (!layerClass.empty()) gtk_widget_remove_css_class(widget.get(), layerClass.c_str());
     }
 
     void endSlide() {
@@ -1247,7 +1250,15 @@ void GtkWindowHost::nameAfterNextPaint() {
     // (its pages drawn or not: a page still coming shows the screen's own loading state).
     auto name = [](GtkWindowHost& host) {
         if (!host.showsTopScreenInPicture()) return;
-        host.window_->noteShownScreen(platform::topScreen(*host.window_));
+        platform::ViewController* top = platform::topScreen(*host.window_);
+        host.window_->noteShownScreen(top);
+        // Benchmarks time a screen's coming by this line: the first frame that shows the screen
+        // with its own pages drawn (none white, none in its loading state).
+        gint64 drawnAt = 0;
+        if (top && host.pagesDrawn(&drawnAt) && host.pagesDrawnOf_.lock().get() != top) {
+            host.pagesDrawnOf_ = top->weak_from_this();
+            ZVLog("[WINDOW] the screen's pages are on screen");
+        }
         // Named once its pages are drawn or show the loading state.
         if (!host.pagesShown()) return;
         const std::string text = host.nameForShown();

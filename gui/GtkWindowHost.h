@@ -253,6 +253,7 @@ private:
     SignalConnection afterPaint_;
     SignalConnection namePaint_;  // names the window once a synced tree has been painted
     std::weak_ptr<platform::ViewController> syncedTop_;  // the top screen when the tree was last synced
+    std::weak_ptr<platform::ViewController> pagesDrawnOf_;  // the last screen shown with its pages drawn
     bool waitingForPaint_ = false;  // a change waits for the end of a frame to take its picture
     guint coverTick_ = 0;
     gint64 coveredSince_ = 0;

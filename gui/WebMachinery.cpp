@@ -7,6 +7,7 @@
 #include "GObjectPtr.h"
 #include "InputFairness.h"
 #include "LoopCalls.h"
+#include "WebViewPool.h"
 #include "platform/Log.h"
 #include "platform/ProgramFolder.h"
 
@@ -105,6 +106,7 @@ void uninstallWebMachinery() {
     auto& current = machinery();
     if (!current) return;
     *current->alive = false;
+    dropKeptEngineViews();  // views of this machinery's process and session
     current->proxy.reset();  // stops its threads first: nothing posts to the bridge after this
     if (current->processPage) webkit_web_view_stop_loading(current->processPage.get());
     current.reset();

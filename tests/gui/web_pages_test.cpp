@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CCallback.h"
 #include "GObjectPtr.h"
 #include "WebMachinery.h"
+#include "WebViewPool.h"
 #include "view_support.h"
 #include "web_support.h"
 #include "platform/URLCache.h"
@@ -263,7 +266,117 @@ TEST_F(WebPagesTest, APageViewWhoseWindowWentBeforeItsPageWasDrawnLetsItsEngineP
                                     Url("http://127.0.0.1/"));
     ASSERT_TRUE(window->waitForLoad());
     window.reset();
+    // Kept for the next page view (WebViewPool.h), which is no hold of the watch's: let go here.
+    ASSERT_TRUE(spinUntil([] { return gui::readyEngineViewCount() == 1; }, 15));
+    gui::dropKeptEngineViews();
     EXPECT_TRUE(spinUntil([&] { return finalized; }, 15)) << "the engine's view outlived the page view";
+}
+
+// A page view that goes leaves its engine view for the next one (the engine made its page in the
+// web process and its drawing once already): the next view takes it as a new one would be, its
+// last page gone and nothing of that view left in it.
+TEST_F(WebPagesTest, AnEngineViewLeftByAPageViewServesTheNextAsNew) {
+    auto first = std::make_unique<webtest::WebWindow>();
+    BridgeCommands firstPage;
+    first->webView->setDelegate(&firstPage);
+    first->webView->setBackgroundColor(platform::Color::rgba(0.9, 0.1, 0.1, 1));
+    // A page that names itself, takes typing, zooms and keeps sending a command.
+    first->webView->loadHTMLString(
+        "<html><head><title>Last page</title></head><body>last<input id='field' autofocus>"
+        "<script>setInterval(function () { location.href = 'http://appsurl/still?by=last'; }, 50);</script></body></html>",
+        Url());
+    ASSERT_TRUE(spinUntil([&] { return first->webView->hasDrawnPage() && !firstPage.commands.empty(); }, 20));
+    webkit_web_view_set_zoom_level(first->webView->webKitView(), 2.0);
+    WebKitWebView* engine = first->webView->webKitView();
+    // The view goes while its window still shows its widget: kept, not taken before the window lets
+    // the widget go (its next sync, here its end).
+    std::shared_ptr<gui::GtkWebView> last = std::exchange(first->webView, std::make_shared<gui::GtkWebView>());
+    last->setDelegate(nullptr);
+    last->removeFromSuperview();
+    last.reset();
+    EXPECT_EQ(gui::keptEngineViewCount(), 1u);
+    EXPECT_EQ(gui::readyEngineViewCount(), 0u);
+    first.reset();
+    ASSERT_TRUE(spinUntil([] { return gui::readyEngineViewCount() == 1; }, 20)) << "the engine view was not kept";
+
+    webtest::WebWindow second;
+    BridgeCommands secondPage;
+    second.webView->setDelegate(&secondPage);
+    ASSERT_EQ(second.webView->webKitView(), engine) << "the next view made an engine view of its own";
+    EXPECT_EQ(gui::keptEngineViewCount(), 0u);
+    // As a new view: nothing asked of it yet, no history, no page of its own, no title, the
+    // engine's white at its own scale, no field typed into.
+    EXPECT_EQ(second.webView->pageDrawing(), gui::GtkWebView::PageDrawing::Nothing);
+    EXPECT_FALSE(second.webView->canGoBack());
+    EXPECT_FALSE(zvtest::showsOwnPage(*second.webView));
+    const char* title = webkit_web_view_get_title(engine);
+    EXPECT_TRUE(!title || !*title) << title;
+    EXPECT_EQ(webkit_web_view_get_zoom_level(engine), 1.0);
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(engine, &background);
+    EXPECT_EQ(background.red + background.green + background.blue + background.alpha, 4.0f);
+    EXPECT_FALSE(gui::GtkWebView::isTyping(second.webView->widget()));
+    const std::string left = second.webView->stringByEvaluatingJavaScript("document.documentElement.outerHTML");
+    EXPECT_EQ(left.find("last"), std::string::npos) << left;
+
+    second.webView->loadHTMLString(
+        "<html><body>next<script>window.onload=function(){location.href='http://appsurl/said?by=next';};</script></body></html>",
+        Url());
+    ASSERT_TRUE(spinUntil([&] { return second.webView->hasDrawnPage() && !secondPage.commands.empty(); }, 20));
+    EXPECT_TRUE(zvtest::showsOwnPage(*second.webView));
+    EXPECT_FALSE(second.webView->canGoBack());
+    // Only its own page's commands: the last page's script stopped with it.
+    for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE), g_usleep(20000);
+    EXPECT_EQ(secondPage.commands, std::vector<std::string>{"http://appsurl/said?by=next"});
+    second.webView->setDelegate(nullptr);
+}
+
+// Only an engine view that can pass for a new one is kept, and only a few.
+TEST_F(WebPagesTest, EngineViewsThatCannotPassForNewAreNotKept) {
+    nettest::HttpServer server([](httplib::Server& s, nettest::HttpServer&) {
+        s.Get("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>elsewhere</body></html>", "text/html");
+        });
+    });
+    const struct {
+        const char* name;
+        std::function<void(webtest::WebWindow&)> use;
+    } cases[] = {
+        {"a view that went to an address: it has history",
+         [&](webtest::WebWindow& window) {
+             window.webView->loadHTMLString("<html><body>page</body></html>", Url());
+             ASSERT_TRUE(window.waitForLoad());
+             window.webView->loadRequest(UrlRequest(Url(server.url("/elsewhere"))));
+             ASSERT_TRUE(window.waitForLoad());
+         }},
+        {"a view whose page's process ended",
+         [&](webtest::WebWindow& window) {
+             window.webView->loadHTMLString("<html><body>page</body></html>", Url());
+             ASSERT_TRUE(window.waitForLoad());
+             g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated",
+                                   WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
+         }},
+        {"a view that never had a page", [](webtest::WebWindow&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::dropKeptEngineViews();
+        auto window = std::make_unique<webtest::WebWindow>();
+        c.use(*window);
+        window.reset();
+        for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+        EXPECT_EQ(gui::keptEngineViewCount(), 0u);
+    }
+    // However many go at once, a few are kept.
+    gui::dropKeptEngineViews();
+    std::vector<std::unique_ptr<webtest::WebWindow>> windows;
+    for (unsigned i = 0; i < gui::kKeptEngineViews + 2; ++i) {
+        windows.push_back(std::make_unique<webtest::WebWindow>());
+        windows.back()->webView->loadHTMLString("<html><body>page</body></html>", Url());
+        ASSERT_TRUE(windows.back()->waitForLoad());
+    }
+    windows.clear();
+    EXPECT_EQ(gui::keptEngineViewCount(), gui::kKeptEngineViews);
 }
 
 // A page whose web process crashed is loaded again in a new process each time, so the screen does
