@@ -698,7 +698,8 @@ const std::string& homePageHTML() {
 // How a --background-fetch ended.
 enum class FetchEnd {
     Done,        // the fetch ended and what it staged (if anything) is applied and shown
-    Late,        // a step did not end within the time limit
+    Failed,      // the fetch ended failed: nothing of it is applied
+    Late,        // the time limit passed before the fetch and its apply had ended
     Terminated,  // a termination request came: nothing more of the fetch is made live
 };
 
@@ -720,28 +721,40 @@ FetchEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(cons
 // --background-fetch: the app goes to the background, runs one fetch to its end, comes back (the
 // activation reports the fetch to the page) and applies what the fetch staged; the content then
 // restarts and the home page is shown again. Each step is printed. Every wait of it ends at a
-// termination request, which ends the fetch where it stands: what is not applied yet never is.
-FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, double seconds) {
+// termination request, which ends the fetch where it stands: what is not applied yet never is,
+// and at the run's time limit, which ends it the same way (its waits are left and its transfers
+// stopped: what fails then is the limit's doing, not the fetch's).
+FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say,
+                               const RunTimeLimit& limit) {
     auto& application = platform::Application::shared();
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
-    const double deadline = loop.now() + (seconds > 1 ? seconds : 1);
-    const auto left = [&] { return deadline - loop.now() > 0 ? deadline - loop.now() : 0.0; };
     const auto asked = [] { return platform::isTerminationRequested(); };
+    const auto late = [&](const char* step) {
+        say(std::string("background fetch: ") + step + " within the time limit\n");
+        if (delegate.isBackgroundFetchRunning()) delegate.abandonBackgroundFetch("the run's time limit passed");
+        return FetchEnd::Late;
+    };
+    // The waits below end at the limit: it leaves them (a wait of the loop is for its condition).
+    const auto ended = [&](const std::function<bool()>& condition) {
+        loop.runUntil([&] { return condition() || asked() || limit.hasPassed(); }, 24 * 3600);
+        return !asked() && !limit.hasPassed();
+    };
     if (asked()) return fetchTerminated(loop, say);
+    if (limit.hasPassed()) return late("not begun");
     application.resignActive();
     application.enterBackground();
     say("background fetch: started\n");
     std::optional<platform::BackgroundFetchResult> result;
     application.performBackgroundFetch([&result](platform::BackgroundFetchResult r) { result = r; });
-    const bool fetched = loop.runUntil([&] { return result.has_value() || asked(); }, left());
+    // The fetch asks for its cache status in line: the limit stops that transfer, and the fetch
+    // then ends failed, after the limit.
+    const bool fetched = ended([&] { return result.has_value(); });
     if (asked()) return fetchTerminated(loop, say);
-    if (!fetched) {
-        say("background fetch: did not end within the time limit\n");
-        return FetchEnd::Late;
-    }
+    if (!fetched) return late("did not end");
     // A failed fetch cancels its other parts and drops their staging once they have ended.
-    loop.runUntil([&] { return !delegate.isBackgroundFetchRunning() || asked(); }, left());
+    const bool settled = ended([&] { return !delegate.isBackgroundFetchRunning(); });
     if (asked()) return fetchTerminated(loop, say);
+    if (!settled) return late("did not end");
     say(std::string("background fetch: ") + platform::backgroundFetchResultName(*result) + "\n");
     const std::string report = delegate.bgFetchCallBackContent();
     say("background fetch report: " + (report.empty() ? std::string("(nothing to report)") : report) + "\n");
@@ -750,20 +763,18 @@ FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<voi
         say(delegate.bgFetchCallBackContent().empty() ? "background fetch report: handed to the page\n"
                                                       : "background fetch report: the page names no \"bgFetchStatus\" function\n");
     if (asked()) return fetchTerminated(loop, say);
+    if (*result == platform::BackgroundFetchResult::Failed) return FetchEnd::Failed;
     if (!platform::UserDefaults::standardUserDefaults().boolForKey("bgFetched")) {
         say("background fetch apply: nothing staged\n");
         return FetchEnd::Done;
     }
     delegate.applyBgFetch();
     say("background fetch apply: the staged data is in the live cache; the content restarts\n");
-    const bool shown = loop.runUntil(
-        [&] {
-            if (asked()) return true;
-            platform::ViewController* root = windowRoot();
-            return !delegate.refreshInProgress() && delegate.isViewAddedToWindow() && root &&
-                   root->className() == "ZVContainerViewController";
-        },
-        left());
+    const bool shown = ended([&] {
+        platform::ViewController* root = windowRoot();
+        return !delegate.refreshInProgress() && delegate.isViewAddedToWindow() && root &&
+               root->className() == "ZVContainerViewController";
+    });
     // The apply is committed; the restart it began is the next launch's to finish.
     if (asked()) return fetchTerminated(loop, say, true);
     if (!shown) say("background fetch apply: the home page did not come back within the time limit\n");
@@ -875,12 +886,13 @@ int runHeadless(const Options& options) {
     char limitText[32];
     std::snprintf(limitText, sizeof limitText, "%g", options.timeLimit);
     const std::string timeLimitReason = std::string("time limit: no home page after ") + limitText + " s (see the launch log)";
-    bool timeLimitPassed = false;
+    // The time limit holds also over a wait of the main thread for a worker or a transfer.
+    auto limit = scheduleTimeLimit(*loop, options.timeLimit);
     // A termination request ends the launch before anything the judge would read; the time limit,
     // once passed, before anything its stopping of the transfers sets off.
     const auto judgeNow = [&] {
         if (!outcome && platform::isTerminationRequested()) outcome = terminated();
-        if (!outcome && timeLimitPassed) outcome = judge.timeLimit(timeLimitReason);
+        if (!outcome && limit->hasPassed()) outcome = judge.timeLimit(timeLimitReason);
         if (!outcome) outcome = judge.judge();
     };
     auto ticker = loop->scheduleTimer(kSampleInterval, true, [&](platform::Timer&) {
@@ -890,8 +902,6 @@ int runHeadless(const Options& options) {
         judgeNow();
         if (outcome && outcome->code != HeadlessExit::HomePagePushed) platform::abandonMainThreadWaits();
     });
-    // The time limit holds also over a wait of the main thread for a worker or a transfer.
-    auto limit = scheduleTimeLimit(*loop, options.timeLimit, [&] { timeLimitPassed = true; });
     const bool ended = loop->runUntil(
         [&] {
             judgeNow();
@@ -926,12 +936,21 @@ int runHeadless(const Options& options) {
         say(openedScreenLine(*loop, options.timeLimit - elapsed()) + "\n");
 
     int code = static_cast<int>(outcome->code);
+    // A fetch that failed or met the time limit is the run's end: the home page it followed is
+    // still written and summed up.
+    std::optional<LaunchOutcome> fetchFailure;
     if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch) {
         // The fetch asked for is part of the run: a request before or during it ends the run as
         // terminated, with nothing of the fetch made live that was not applied whole.
-        switch (runOneBackgroundFetch(*loop, say, options.timeLimit - elapsed())) {
+        switch (runOneBackgroundFetch(*loop, say, *limit)) {
             case FetchEnd::Done: break;
-            case FetchEnd::Late: code = static_cast<int>(HeadlessExit::Failed); break;
+            case FetchEnd::Failed:
+                fetchFailure = LaunchOutcome{HeadlessExit::Failed, "the fetch failed; nothing of it is applied (see the launch log)"};
+                break;
+            case FetchEnd::Late:
+                fetchFailure = LaunchOutcome{HeadlessExit::TimeLimit, "time limit: the fetch did not end within " +
+                                                                          std::string(limitText) + " s (see the launch log)"};
+                break;
             case FetchEnd::Terminated: outcome = terminated(); break;
         }
     }
@@ -951,6 +970,10 @@ int runHeadless(const Options& options) {
             say("home page written to " + path + "\n");
         }
         say(summaryLine(countCache(), toHomePage) + "\n");
+        if (fetchFailure) {
+            code = static_cast<int>(fetchFailure->code);
+            say("zelvo-reader: background fetch ended (" + exitReasonName(fetchFailure->code) + "): " + fetchFailure->reason + "\n");
+        }
     } else if (outcome->code == HeadlessExit::ViewerModeEntry) {
         say("viewer mode: " + outcome->reason + "\n");
     } else {

@@ -363,6 +363,48 @@ TEST_F(HeadlessRun, ABackgroundFetchAfterAChangePrintsItsStepsAndTheHomePageShow
     server.stop();
 }
 
+// The time limit ends every wait of a background fetch, its cache status asked in line included,
+// with the code the help gives; a fetch that failed is no success. Each run starts from the same
+// kept home, whose launch passes; the fetch's own request then misbehaves.
+TEST_F(HeadlessRun, ABackgroundFetchEndsAtTheTimeLimitAndAFailedOneIsNoSuccess) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string base = homeAfterAColdRun(server);
+    ASSERT_FALSE(HasFailure());
+    constexpr int kLimit = 10;
+    struct Case {
+        const char* name;
+        sampleserver::RouteKnob fetchStatus;
+        app::HeadlessExit code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"its cache status does not come", {.path = "/6.0/cache/*", .delayMs = 60000, .times = 1}, app::HeadlessExit::TimeLimit,
+         "background fetch ended (time limit): time limit: the fetch did not end within 10 s"},
+        {"its cache status fails", {.path = "/6.0/cache/*", .status = 500, .times = 1}, app::HeadlessExit::Failed,
+         "background fetch ended (failed): the fetch failed; nothing of it is applied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRouteKnobs();
+        server.addRouteKnob({.path = "/6.0/cache/*", .times = 1});  // the launch's own
+        server.addRouteKnob(c.fetchStatus);
+        const std::string home = scratch.path() + "/" + c.name;
+        std::filesystem::copy(base, home, std::filesystem::copy_options::recursive);
+        const auto started = std::chrono::steady_clock::now();
+        ProgramRun run = runProgram("--headless --home '" + home + "' --server " + server.domainURL() + " --time-limit " +
+                                        std::to_string(kLimit) + " --background-fetch",
+                                    scratch.path());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.status, static_cast<int>(c.code)) << run.out << run.log;
+        EXPECT_NE(run.out.find("zelvo-reader: " + std::string(c.says)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("home page written to"), std::string::npos) << "the launch's home page is still written\n" << run.out;
+        EXPECT_LT(seconds, kLimit + 1.5 + testsupport::kSanitizerSeconds) << run.out << run.log;
+    }
+    server.stop();
+}
+
 // A stage of the design's resources that a killed run left half filled is never made live: the
 // next start drops it and no longer claims the design, so the launch asks for the design again and
 // its resources replace the live ones only once they are all in.

@@ -1,7 +1,8 @@
-// The run's time limit: each of its two holds has a case only it ends. The main thread waits for
-// a worker that transfers nothing (only leaving the wait ends that), and a worker of its own
-// transfers from a server that never answers while the main thread waits for nothing (only
-// stopping the transfers ends that).
+// The run's time limit: each of its three holds has a case only it ends. The main thread waits for
+// a worker that transfers nothing (only leaving the wait ends that), a worker of its own transfers
+// from a server that never answers while the main thread waits for nothing (only stopping the
+// transfers ends that), and the main thread itself transfers in line from such a server, so that
+// its loop cannot turn at the limit (only the limit's own clock beside the loop ends that).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -102,6 +104,25 @@ TEST_F(RunTimeLimitTest, AtTheLimitATransferNoWaitIsForStops) {
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error->code, platform::URLErrorCancelled);
     EXPECT_TRUE(platform::areTransfersStopped());
+}
+
+TEST_F(RunTimeLimitTest, AtTheLimitATransferTheMainThreadMakesInLineStops) {
+    SilentServer server;
+    ASSERT_GT(server.port, 0);
+    platform::UrlRequest request(platform::Url("http://127.0.0.1:" + std::to_string(server.port) + "/silent"));
+    // A time-out of its own far past the limit: only the run's limit ends it sooner.
+    request.timeoutInterval = kLimit + kMissed;
+    request.deadlineInterval = 0;
+    auto limit = app::scheduleTimeLimit(*loop, kLimit);
+    const auto started = std::chrono::steady_clock::now();
+    // On the loop's own thread: nothing turns the loop until the transfer has ended.
+    const platform::HttpResult result = platform::HttpClient::shared().send(request);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, kLimit + kMissed / 2) << "the transfer went on past the time limit";
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->code, platform::URLErrorCancelled) << result.error->localizedDescription();
+    // Marked passed before the stopped transfer came back: what it sets off comes after.
+    EXPECT_TRUE(limit->hasPassed());
 }
 
 }  // namespace
