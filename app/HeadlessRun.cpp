@@ -38,6 +38,7 @@
 #include "core/ZVUtilities.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager.h"
 #include "documents/ZLOnDeviceSearchIndexer.h"
@@ -857,6 +858,8 @@ int runHeadless(const Options& options) {
     platform::WebView::setFactory(
         [](const platform::Rect& frame) -> std::shared_ptr<platform::WebView> { return std::make_shared<ReportingWebView>(frame); });
 
+    // Before any stamp is read: a step the last run left is completed or put back.
+    ZVCommitPoint::recover();
     const bool cacheWasEmpty = !ZVCache::sharedCache().getLatestStatusInfo().has_value();
     const std::string server = ZVDomainURL.value();
     say(std::string("launch: ") + (cacheWasEmpty ? "empty cache" : "from the cache") + ", server " + server + "\n");

@@ -217,6 +217,7 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
     calls.bgFetchFailed = [this] { bgFetchFailed(); };
     // The restricted reset restores its folders right after this returns: the deletions are done.
     calls.resetAndReLaunchApp = [this] { platform::runOnMainAndWait([this] { resetAndReLaunchApp(); }); };
+    calls.restartKeepingTheCacheAside = [this] { platform::runOnMainAndWait([this] { requestPageFromStarting(); }); };
     calls.launchFailed = [this](const ZVFailureText& words) {
         platform::runOnMain([this, words, attempt = ZVLaunchAttempt::ofThisWork()] {
             if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, words);

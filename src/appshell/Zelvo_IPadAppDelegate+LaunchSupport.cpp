@@ -307,18 +307,14 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
         ZVLog("App launching with cached data");
     }
     auto& cache = ZVCache::sharedCache();
+    // The copy the failed step set aside goes back first, in one journalled step of the commit
+    // point (a run ended part way is completed at the next start); only then the stamps say the
+    // status that copy was fetched for.
+    if (!cache.restoreNecessaryData()) ZVLog("[APP_STATE] the copy set aside did not all come back; see the commit log");
+    cache.deleteAllBackUpFile();
     cache.nuetralizeRefresh();
     setIsTimeStampFetchFailed(false);
     setIsBackgroundRefreshIsInProgress(false);
-    // A restore that worked removes its backup; one that failed leaves the live folder as it was and
-    // keeps its backup, the only good copy, for the next attempt. The backups are deleted only when
-    // every restore went through.
-    bool restored = cache.restoreTemplatesAndResource();
-    restored = cache.restoreJsonData() && restored;
-    restored = cache.restoreAppSetting() && restored;
-    restored = cache.restoreAds() && restored;
-    if (restored) cache.deleteAllBackUpFile();
-    else ZVLog("[APP_STATE] a folder had no backup or did not come back from it; the backups left are kept");
     setLaunchedWithExistingCache(false);
     launchQueue()->async([self = sharedPointer(), attempt, failure] {
         if (ZVLaunchAttempt::isAbandoned(attempt, "the relaunch's settings request")) return;

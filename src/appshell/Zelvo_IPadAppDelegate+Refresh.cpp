@@ -11,6 +11,7 @@
 #include "core/NSString+TemplateAdditions.h"
 #include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVConstants.h"
 #include "core/ZVDataSourceManager+Sections.h"
 #include "core/ZVDataSourceManager.h"
@@ -113,8 +114,9 @@ void Zelvo_IPadAppDelegate::doRefresh(const std::string& url, const std::string&
 
     if (type == std::optional<std::string>("0")) {
         if (everything) {
-            if (needToShowCancelButtonOnNetworkError()) cache.backUpNecessaryData();
-            cache.deleteAllTheFilesRespectToNetId();
+            // Emptied only once set aside whole: the copy stays the committed state until the
+            // clean refresh's restart commits.
+            if (cache.backUpNecessaryData()) cache.deleteAllTheFilesRespectToNetId();
             resetAllQuollTemplateCachingFlags();
             performCleanRefresh();
         } else {
@@ -460,6 +462,8 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
     source.setFilesDownloadedCount(0);
     source.setFilesToDownloadCount(0);
     setIsBackgroundRefreshIsInProgress(false);
+    // Every category the refresh asked for is in: its stamps go live with it.
+    ZVCommitPoint::commit("the refresh's categories are stored");
     ZVCache::sharedCache().deleteAllBackUpFile();
     ZVAppSettingsManager::sharedInstance().setRefreshFailMsg("");
     if (auto nav = navController())

@@ -107,13 +107,17 @@ void Zelvo_IPadAppDelegate::restartFromScratch(bool keepBackup) {
     auto& source = ZVDataSource::sharedInstance();
     source.cancelAllOperation();
     auto& cache = ZVCache::sharedCache();
-    // What the server sends next replaces the cache; until it has come the last good copy is kept
-    // aside, and a failed restart brings it back (the cached relaunch). A new version and the
+    // What the server sends next replaces the cache; until the restart commits, the last good copy
+    // is kept aside as the committed state: a failed restart brings it back (the cached relaunch),
+    // and so does the next start after a run ended part way. Without a whole copy nothing is
+    // emptied: the restart replaces what the server changed in place. A new version and the
     // Settings reset want nothing back.
-    if (keepBackup && !cache.backUpNecessaryData())
-        ZVLog("[APP_STATE] restart: the cache could not be backed up; a failure will start from the server");
-    cache.deleteAllTheDataFiles();
-    cache.deleteAllTheTemplateFiles();
+    if (!keepBackup || cache.backUpNecessaryData()) {
+        cache.deleteAllTheDataFiles();
+        cache.deleteAllTheTemplateFiles();
+    } else {
+        ZVLog("[APP_STATE] restart: the cache could not be set aside; nothing is emptied");
+    }
     clearCachedAdData();
     if (auto* top = restartTopTemplateScreen(*this)) {
         if (!dynamic_cast<ZLSplashViewController*>(top)) top->displayDownloadProgress();

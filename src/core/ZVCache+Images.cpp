@@ -304,7 +304,7 @@ void ZVCache::nuetralizeRefresh() {
     if (previous) {
         ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
         ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, *previous);
-        ZVCommitPoint::commit("the previous status put back");
+        ZVCommitPoint::commit("the previous status put back", ZVCommitPoint::Hold::Stays);
     }
     model.persistCacheStatusDelta();
 }
@@ -354,32 +354,9 @@ bool backUpFolder(const std::string& live, const std::string& backup, const char
     return true;
 }
 
-bool restoreFolder(const std::string& live, const std::string& backup, const char* what) {
-    if (!platform::isDirectory(backup)) return false;
-    std::error_code ec;
-    const std::string aside = live + ".restoring";
-    fs::remove_all(aside, ec);
-    bool movedAside = false;
-    if (platform::fileExists(live)) {
-        fs::rename(live, aside, ec);
-        if (ec) {
-            ZVLog("Error on %s, Error = %s", what, ec.message().c_str());
-            return false;
-        }
-        movedAside = true;
-    }
-    if (!linkTree(backup, live, ec)) {
-        ZVLog("Error on %s, Error = %s", what, ec.message().c_str());
-        std::error_code ignored;
-        fs::remove_all(live, ignored);
-        if (movedAside) fs::rename(aside, live, ignored);
-        return false;
-    }
-    std::error_code ignored;
-    fs::remove_all(backup, ignored);
-    if (movedAside) fs::remove_all(aside, ignored);
-    return true;
-}
+// The folders a replacing step sets aside.
+const std::string* const kKeptFolders[] = {&ZVCache::kResourceFolderName, &ZVCache::kJSONDataFolder,
+                                           &ZVCache::kAppSettingsFolder, &ZVCache::kAdsFolder};
 
 }  // namespace
 
@@ -395,38 +372,45 @@ bool ZVCache::backUp(const std::string& folder, const char* what) const {
     return backUpFolder(live, backup, what);
 }
 
-bool ZVCache::restore(const std::string& folder, const char* what) const {
-    auto [live, backup] = backupPair(folder);
-    return restoreFolder(live, backup, what);
-}
-
 bool ZVCache::backUpTemplatesAndResource() { return backUp(kResourceFolderName, "backUpTemplatesAndResource"); }
 bool ZVCache::backUpJsonData() { return backUp(kJSONDataFolder, "backUpJsonData"); }
 bool ZVCache::backUpAppSetting() { return backUp(kAppSettingsFolder, "backUpAppSetting"); }
 bool ZVCache::backUpAds() { return backUp(kAdsFolder, "backUpAds"); }
 
+// The copy is whole before it is held, and held before the caller empties anything: from then on
+// it is the committed state, put back by a failure or the next start unless the step commits. A
+// copy already held is the state before the first attempt and stays as it is. A background fetch
+// replaces nothing live (its tree is a stage of its own): nothing is set aside for it.
 bool ZVCache::backUpNecessaryData() {
-    bool templates = backUpTemplatesAndResource();
-    bool json = backUpJsonData();
-    bool settings = backUpAppSetting();
-    bool ads = backUpAds();
-    return templates && json && settings && ads;
+    if (zvcache::isBackgroundFetch() || ZVCommitPoint::isHeld()) return true;
+    removeBackUps();
+    bool whole = backUpTemplatesAndResource();
+    whole = backUpJsonData() && whole;
+    whole = backUpAppSetting() && whole;
+    whole = backUpAds() && whole;
+    std::vector<ZVCommitPoint::HeldFolder> held;
+    for (const std::string* folder : kKeptFolders) {
+        auto [live, backup] = backupPair(*folder);
+        if (platform::isDirectory(backup)) held.push_back({live, backup});
+    }
+    if (whole && ZVCommitPoint::hold(held, "a step that replaces the cache")) return true;
+    ZVLog("[CACHE] the cache could not be set aside whole; nothing is kept for a failure");
+    removeBackUps();
+    return false;
 }
 
-bool ZVCache::restoreTemplatesAndResource() { return restore(kResourceFolderName, "restoreTemplatesAndResource"); }
-bool ZVCache::restoreJsonData() { return restore(kJSONDataFolder, "restoreJsonData"); }
-bool ZVCache::restoreAppSetting() { return restore(kAppSettingsFolder, "restoreAppSetting"); }
-bool ZVCache::restoreAds() { return restore(kAdsFolder, "restoreAds"); }
-
-bool ZVCache::restoreNecessaryData() {
-    bool templates = restoreTemplatesAndResource();
-    bool json = restoreJsonData();
-    bool settings = restoreAppSetting();
-    bool ads = restoreAds();
-    return templates && json && settings && ads;
-}
+bool ZVCache::restoreNecessaryData() { return ZVCommitPoint::restoreHeld("the step failed"); }
 
 bool ZVCache::deleteAllBackUpFile() {
+    // A held copy is the committed state: only the commit of its step lets it go.
+    if (ZVCommitPoint::isHeld()) {
+        ZVLog("[CACHE] the copy set aside stays until its step commits");
+        return false;
+    }
+    return removeBackUps();
+}
+
+bool ZVCache::removeBackUps() {
     bool ok = true;
     for (const std::string& folder : {kResourceFolderName, kJSONDataFolder, kAppSettingsFolder, kAdsFolder}) {
         const std::string backup = backupPair(folder).second;

@@ -178,20 +178,16 @@ public:
     std::string getTimeStampFolder() const;
 
     // ---- Backups and reset survivors (ZVCache+Images.cpp) -----------------------------------
-    // Each answers whether the folder ends in the wanted state; failures are also logged.
-    // A backup that exists already is kept (it holds the state before the first attempt).
-    bool backUpTemplatesAndResource();
-    bool backUpJsonData();
-    bool backUpAppSetting();
-    bool backUpAds();
+    // Each answers whether the folders end in the wanted state; failures are also logged.
+    // A step that empties or replaces the design and the content sets the four folders aside
+    // first, whole (hard links), and holds the copy through the commit point (ZVCommitPoint::hold):
+    // the copy is the committed state until the step's commit. False, with nothing kept, when the
+    // copy is not whole; a copy already held stays (the state before the first attempt).
     bool backUpNecessaryData();
-    // A restore moves the live folder aside, links the backup in its place and only then drops
-    // the moved copy; on failure the live folder comes back. No backup: false, live untouched.
-    bool restoreTemplatesAndResource();
-    bool restoreJsonData();
-    bool restoreAppSetting();
-    bool restoreAds();
+    // Puts the held copy back in one journalled step (ZVCommitPoint::restoreHeld). True when
+    // nothing was held or all of it is back.
     bool restoreNecessaryData();
+    // Drops the copies once their step has committed; a copy still held stays (false).
     bool deleteAllBackUpFile();
     bool backupFilesBeforeReset();
     bool moveBackedUpFilesToCache();
@@ -258,7 +254,11 @@ public:
 private:
     std::pair<std::string, std::string> backupPair(const std::string& folder) const;
     bool backUp(const std::string& folder, const char* what) const;
-    bool restore(const std::string& folder, const char* what) const;
+    bool backUpTemplatesAndResource();
+    bool backUpJsonData();
+    bool backUpAppSetting();
+    bool backUpAds();
+    bool removeBackUps();
     std::string liveRoot() const;
     std::string liveServerPath() const;
     OptText attributeRulePath(const std::string& path) const;

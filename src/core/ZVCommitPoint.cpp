@@ -26,6 +26,8 @@ namespace {
 // Beside the stamps: the stage, and the journal of a commit under way.
 const std::string kStageFolderName = "staged";
 const std::string kJournalName = "commit-journal";
+// The note of a copy held as the committed state: the journal that puts it back.
+const std::string kHoldName = "held-folders";
 
 std::recursive_mutex& lock() {
     static std::recursive_mutex mutex;
@@ -40,6 +42,7 @@ std::string rootFolder() { return ZVCache::sharedCache().getRootPath(); }
 std::string stampFolder() { return ZVCache::sharedCache().getTimeStampFolder(); }
 std::string stageFolder() { return zvcache::joinPath(stampFolder(), kStageFolderName); }
 std::string journalPath() { return zvcache::joinPath(stampFolder(), kJournalName); }
+std::string holdPath() { return zvcache::joinPath(stampFolder(), kHoldName); }
 
 std::optional<std::string> livePath(Stamp stamp) {
     if (stamp == Stamp::TemplatesList) {
@@ -151,6 +154,27 @@ bool applyJournal(const std::string& root, const Journal& journal) {
             all = false;
         }
     }
+    for (const Journal::Move& restore : journal.restores) {
+        const auto from = placeBelow(root, restore.from);
+        const auto to = placeBelow(root, restore.to);
+        if (!from || !to) {
+            ZVLog("[COMMIT] a restore of the journal leads out of its folder; refused (%s -> %s)", restore.from.c_str(), restore.to.c_str());
+            all = false;
+            continue;
+        }
+        // A folder put back before a kill is no longer in its kept place: nothing to do.
+        if (kindOf(*from) != Kind::Folder) continue;
+        std::string error;
+        if (kindOf(*to) != Kind::Missing && !platform::removePath(*to, &error)) {
+            ZVLog("[COMMIT] %s could not be cleared for its kept copy: %s", restore.to.c_str(), error.c_str());
+            all = false;
+            continue;
+        }
+        if (std::rename(from->c_str(), to->c_str()) != 0) {
+            ZVLog("[COMMIT] the kept copy of %s could not take its place", restore.to.c_str());
+            all = false;
+        }
+    }
     for (const std::string& name : journal.removals) {
         const auto place = placeBelow(root, name);
         if (!place) {
@@ -163,19 +187,27 @@ bool applyJournal(const std::string& root, const Journal& journal) {
     return all;
 }
 
+std::string journalText(const Journal& journal) {
+    const auto movesOf = [](const std::vector<Journal::Move>& list) {
+        Json moves = Json::array();
+        for (const auto& move : list) moves.push_back(Json{{"from", move.from}, {"to", move.to}});
+        return moves;
+    };
+    Json removals = Json::array();
+    for (const auto& name : journal.removals) removals.push_back(name);
+    Json text{{"what", journal.what}, {"moves", movesOf(journal.moves)}, {"removals", removals}};
+    if (!journal.restores.empty()) text["restores"] = movesOf(journal.restores);
+    return text.dump();
+}
+
 // Writes `journal` (over whatever is in its place), performs it and removes it. Nothing when the
 // journal could not be written (then nothing was done), else whether every move took place.
 std::optional<bool> runJournal(const Journal& journal) {
-    Json moves = Json::array();
-    for (const auto& move : journal.moves) moves.push_back(Json{{"from", move.from}, {"to", move.to}});
-    Json removals = Json::array();
-    for (const auto& name : journal.removals) removals.push_back(name);
     const std::string path = journalPath();
     if (kindOf(path) != Kind::Missing && kindOf(path) != Kind::File) clear(path, "the commit journal's place holds no file");
     platform::createDirectories(stampFolder());
-    const std::string text = Json{{"what", journal.what}, {"moves", moves}, {"removals", removals}}.dump();
     // The journal is the commit: once it is on disk, a start completes what it names.
-    if (!platform::writeFileAtomically(path, text, nullptr, 0600)) {
+    if (!platform::writeFileAtomically(path, journalText(journal), nullptr, 0600)) {
         ZVLog("[COMMIT] %s: the commit journal could not be written; nothing is committed", journal.what.c_str());
         return std::nullopt;
     }
@@ -227,7 +259,7 @@ void forgetDesignStamp() {
         }
         if (changed && stage(stamp, platform::toJsonText(*status))) ZVLog("[COMMIT] %s no longer claims the design", nameOf(stamp));
     }
-    if (isOpen()) commit("the design whose resources never became whole is asked for again");
+    if (isOpen()) commit("the design whose resources never became whole is asked for again", Hold::Stays);
 }
 
 }  // namespace
@@ -245,15 +277,24 @@ std::optional<Journal> readJournal(std::string_view text, std::string* why) {
     // What the step was, for the log only: a line's worth.
     if (const Json* what = platform::objectForKey(*parsed, "what"); what && what->is_string())
         journal.what = what->get_ref<const std::string&>().substr(0, 200);
+    // A list of moves (or restores) as this module writes it; the reason of a refusal else.
+    const auto readMoves = [](const Json& list, std::vector<Journal::Move>& into) -> const char* {
+        for (const Json& move : list) {
+            const Json* from = move.is_object() ? platform::objectForKey(move, "from") : nullptr;
+            const Json* to = move.is_object() ? platform::objectForKey(move, "to") : nullptr;
+            if (!from || !to || !from->is_string() || !to->is_string()) return "a move is not two names";
+            Journal::Move entry{from->get<std::string>(), to->get<std::string>()};
+            if (!isPlainName(entry.from) || !isPlainName(entry.to)) return "a move names a place outside its folder";
+            into.push_back(std::move(entry));
+        }
+        return nullptr;
+    };
     const Json* moves = platform::objectForKey(*parsed, "moves");
     if (!moves || !moves->is_array()) return fail("it lists no moves");
-    for (const Json& move : *moves) {
-        const Json* from = move.is_object() ? platform::objectForKey(move, "from") : nullptr;
-        const Json* to = move.is_object() ? platform::objectForKey(move, "to") : nullptr;
-        if (!from || !to || !from->is_string() || !to->is_string()) return fail("a move is not two names");
-        Journal::Move entry{from->get<std::string>(), to->get<std::string>()};
-        if (!isPlainName(entry.from) || !isPlainName(entry.to)) return fail("a move names a place outside its folder");
-        journal.moves.push_back(std::move(entry));
+    if (const char* wrong = readMoves(*moves, journal.moves)) return fail(wrong);
+    if (const Json* restores = platform::objectForKey(*parsed, "restores")) {
+        if (!restores->is_array()) return fail("its restores are no list");
+        if (const char* wrong = readMoves(*restores, journal.restores)) return fail(wrong);
     }
     if (const Json* removals = platform::objectForKey(*parsed, "removals")) {
         if (!removals->is_array()) return fail("its removals are no list");
@@ -279,8 +320,10 @@ unsigned long long generation() { return writes.load(); }
 
 std::optional<std::string> currentPath(Stamp stamp) {
     std::lock_guard<std::recursive_mutex> guard(lock());
+    // A stage is read only as this module makes it: a folder holding files, no link on the way
+    // (a link there would lead a read, and the setting aside of a damaged file, out of the cache).
     const std::string staged = stagedPath(stamp);
-    if (platform::isRegularFile(staged)) return staged;
+    if (kindOf(stageFolder()) == Kind::Folder && kindOf(staged) == Kind::File) return staged;
     return livePath(stamp);
 }
 
@@ -325,15 +368,18 @@ bool stage(Stamp stamp, const std::string& bytes) {
     return true;
 }
 
-bool commit(const std::string& what) {
+bool commit(const std::string& what, Hold hold) {
     std::lock_guard<std::recursive_mutex> guard(lock());
     const std::string folder = stageFolder();
-    if (kindOf(folder) != Kind::Folder) {
+    const bool endsHold = hold == Hold::Ends && kindOf(holdPath()) != Kind::Missing;
+    const bool staged = kindOf(folder) == Kind::Folder;
+    if (!staged) {
         clear(folder, "the stage of the stamps is no folder");
-        return true;
+        if (!endsHold) return true;
     }
-    Journal journal{what, {}, {}};
+    Journal journal{what, {}, {}, {}};
     for (Stamp stamp : kStamps) {
+        if (!staged) break;
         const std::string from = stagedPath(stamp);
         const auto to = livePath(stamp);
         if (kindOf(from) != Kind::File || !to) continue;
@@ -342,14 +388,19 @@ bool commit(const std::string& what) {
         if (fromName && toName) journal.moves.push_back({*fromName, *toName});
         else ZVLog("[COMMIT] %s lies outside the cache's folder; not committed", nameOf(stamp));
     }
-    if (journal.moves.empty()) {
+    if (endsHold) {
+        if (kindOf(holdPath()) != Kind::File) clear(holdPath(), "the note of a held copy is no file");
+        else if (const auto name = nameBelowRoot(holdPath())) journal.removals.push_back(*name);
+    }
+    if (journal.moves.empty() && journal.removals.empty()) {
         platform::removePath(folder);
         return true;
     }
     const auto all = runJournal(journal);
     if (!all) return false;
     platform::removePath(folder);
-    ZVLog("[COMMIT] %s: %zu stamp file(s) committed", what.c_str(), journal.moves.size());
+    ZVLog("[COMMIT] %s: %zu stamp file(s) committed%s", what.c_str(), journal.moves.size(),
+          journal.removals.empty() ? "" : "; the copy set aside is no longer kept for a failure");
     return *all;
 }
 
@@ -361,7 +412,7 @@ bool commitResources(const ResourceStage& resources, const std::string& what) {
         ZVLog("[COMMIT] %s: the resources lie outside the cache's folder; nothing is committed", what.c_str());
         return false;
     }
-    Journal journal{what, {}, {}};
+    Journal journal{what, {}, {}, {}};
     for (const auto& file : resources.files) journal.moves.push_back({*staging + "/" + file, *live + "/" + file});
     for (const auto& file : resources.dropped) journal.removals.push_back(*live + "/" + file);
     for (const auto& move : journal.moves)
@@ -386,7 +437,63 @@ bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::
         ZVLog("[COMMIT] %s: joins the step under way and is committed with it", what.c_str());
         return true;
     }
-    return commit(what);
+    return commit(what, Hold::Stays);
+}
+
+bool hold(const std::vector<HeldFolder>& folders, const std::string& what) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    Journal journal{"put back what " + what + " had set aside", {}, {}, {}};
+    for (const HeldFolder& folder : folders) {
+        const auto live = nameBelowRoot(folder.live);
+        const auto kept = nameBelowRoot(folder.kept);
+        if (!live || !kept) {
+            ZVLog("[COMMIT] %s: a folder set aside lies outside the cache's folder; nothing is held", what.c_str());
+            return false;
+        }
+        journal.restores.push_back({*kept, *live});
+    }
+    const auto name = nameBelowRoot(holdPath());
+    if (!name) return false;
+    journal.removals.push_back(*name);
+    const std::string path = holdPath();
+    if (kindOf(path) != Kind::Missing && kindOf(path) != Kind::File) clear(path, "the note of a held copy is no file");
+    platform::createDirectories(stampFolder());
+    if (!platform::writeFileAtomically(path, journalText(journal), nullptr, 0600)) {
+        ZVLog("[COMMIT] %s: the note of the copy set aside could not be written; nothing is held", what.c_str());
+        return false;
+    }
+    ++writes;
+    ZVLog("[COMMIT] %s: %zu folder(s) set aside are the committed state until its commit", what.c_str(), folders.size());
+    return true;
+}
+
+bool isHeld() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    return kindOf(holdPath()) != Kind::Missing;
+}
+
+bool restoreHeld(const std::string& why) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const std::string path = holdPath();
+    const Kind kind = kindOf(path);
+    if (kind == Kind::Missing) return true;
+    std::string reason = "it is no file";
+    std::optional<Journal> journal;
+    struct stat st {};
+    if (kind == Kind::File && ::lstat(path.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_size) <= kMaximumJournalBytes) {
+        const auto text = platform::readFile(path, &reason);
+        if (text) journal = readJournal(*text, &reason);
+    }
+    if (!journal) {
+        ZVLog("[COMMIT] the note of a held copy is damaged (%s); nothing is put back", reason.c_str());
+        clear(path, "a damaged note of a held copy");
+        return false;
+    }
+    journal->what += " (" + why + ")";
+    const auto all = runJournal(*journal);
+    if (!all) return false;
+    ZVLog("[COMMIT] %s: %zu folder(s) put back%s", journal->what.c_str(), journal->restores.size(), *all ? "" : ", not all of them");
+    return *all;
 }
 
 std::optional<Stamp> stampNamed(const std::string& fileName) {
@@ -422,6 +529,11 @@ std::string recover() {
         done = "what the last run staged and never committed was dropped";
     }
     if (kindOf(stageFolder()) != Kind::Missing) platform::removePath(stageFolder());
+    // A step that set a whole copy aside and never committed: the copy is the last whole state.
+    if (kindOf(holdPath()) != Kind::Missing) {
+        restoreHeld("its step never committed");
+        done += std::string(done.empty() ? "" : "; ") + "the copy a step that never committed had set aside was put back";
+    }
     if (kindOf(resourceStage) != Kind::Missing) {
         platform::removePath(resourceStage);
         if (!resourcesCompleted) {

@@ -18,6 +18,13 @@
 // only itself, and a name that would lead out of it (absolute, "..", through a link) is refused.
 // A journal or a stage of any other shape is cleared, logged, and the start goes on.
 //
+// A step that replaces whole folders of the cache (a restart, a design install, a refresh) first
+// sets a whole copy of them aside (ZVCache's backups) and `hold`s it: from then on that copy is
+// the committed state. The commit that makes the step's data live ends the hold in the same
+// journal as its stamps; until then a failure (`restoreHeld`) or the next start puts the copy
+// back in one journalled step, so a run ended part way leaves the last whole cache and never an
+// emptied one.
+//
 // Reads of these files go through `read` too: the run that staged a file sees its own stage.
 // Main thread or the launch queue; the files are small and every step holds one lock.
 
@@ -65,9 +72,12 @@ void begin(const std::string& what);
 bool stage(Stamp stamp, const std::string& bytes);
 // Whether something is staged and not committed.
 bool isOpen();
-// Makes everything staged live in one step that a killed process completes at its next start.
+// Makes everything staged live in one step that a killed process completes at its next start,
+// and ends a hold (the copy set aside is no longer the committed state) in the same step unless
+// `Hold::Stays` (a step that puts back what was committed, a single stamp's step of its own).
 // True when nothing was staged or all of it is live.
-bool commit(const std::string& what);
+enum class Hold { Ends, Stays };
+bool commit(const std::string& what, Hold hold = Hold::Ends);
 // Drops what is staged; the live files stay as the last commit left them.
 void discard(const std::string& why);
 // A step of its own (a design install, putting the previous status back): stages `bytes` and
@@ -94,7 +104,23 @@ struct ResourceStage {
 // be written; nothing is moved then when the journal failed.
 bool commitResources(const ResourceStage& resources, const std::string& what);
 
-// A commit's journal as read back: names relative to the cache's root folder.
+// A folder set aside whole (`kept`) and its live place, both in the cache's root folder.
+struct HeldFolder {
+    std::string live;
+    std::string kept;
+};
+// Notes that `folders`, set aside whole, are the committed state until a commit ends the hold.
+// False (nothing held) when a folder lies outside the cache's root folder or the note could not be
+// written.
+bool hold(const std::vector<HeldFolder>& folders, const std::string& what);
+// Whether a copy is held.
+bool isHeld();
+// Puts every held folder back in its live place (what stands there goes) in one journalled step
+// and ends the hold. True when nothing was held or every folder is back.
+bool restoreHeld(const std::string& why);
+
+// A commit's journal as read back: names relative to the cache's root folder. A restore moves a
+// whole folder over its live place (that place is cleared first).
 struct Journal {
     struct Move {
         std::string from;
@@ -103,6 +129,7 @@ struct Journal {
     std::string what;
     std::vector<Move> moves;
     std::vector<std::string> removals;
+    std::vector<Move> restores;
 };
 // The largest journal read; a larger file is damaged.
 inline constexpr size_t kMaximumJournalBytes = 8u << 20;
@@ -111,7 +138,8 @@ inline constexpr size_t kMaximumJournalBytes = 8u << 20;
 std::optional<Journal> readJournal(std::string_view text, std::string* why = nullptr);
 
 // At start, before anything reads a stamp: completes a commit a killed run left half done, or
-// drops a stage no commit followed. Answers what it did, for the log ("" for nothing).
+// drops a stage no commit followed, and puts back a copy still held. Answers what it did, for the
+// log ("" for nothing).
 std::string recover();
 
 }  // namespace ZVCommitPoint

@@ -1,7 +1,6 @@
 #include "networking/ZLRefreshRequestHandler.h"
 
 #include "core/ZVCache.h"
-#include "networking/ZVAppDelegateCalls.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -42,27 +41,6 @@ const std::vector<std::string>& ZLRefreshRequestHandler::keptFolderNames() {
 
 std::string ZLRefreshRequestHandler::backupFolder() {
     return platform::Paths::cachesDirectory() + "/RestrictedResetBackup/";
-}
-
-void ZLRefreshRequestHandler::restrictedResetAndReLaunchApp() {
-    // A record left by a reset that did not finish means the backup holds the only copy of the
-    // user's documents and pictures: it goes back before anything else happens.
-    if (refreshDefaults().objectForKey(kRecordKey)) {
-        ZVLog("[APP_STATE] restricted reset: the backup of an unfinished reset is restored first");
-        restoreRestrictedDeleteBackup();
-    }
-    const std::string backup = backupFolder();
-    platform::removePath(backup);
-    platform::createDirectories(backup);
-    const std::string server = ZVCache::sharedCache().getServerPath();
-    for (const std::string& name : keptFolderNames()) moveFolder(server + "/" + name, backup + name);
-
-    Json folders = Json::array();
-    for (const std::string& name : keptFolderNames()) folders.push_back(name);
-    refreshDefaults().setObject(Json{{"IsRestrictedResetOn", true}, {"RestrictedFolders", folders}, {"RestrictedBackupFolder", backup}},
-                         kRecordKey);
-    refreshDefaults().synchronize();
-    ZVAppDelegateCalls::callResetAndReLaunchApp();
 }
 
 void ZLRefreshRequestHandler::restoreRestrictedDeleteBackup() {

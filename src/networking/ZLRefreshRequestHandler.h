@@ -1,9 +1,10 @@
 #pragma once
-// The restricted reset of a design update: the image cache "Kelmora", the splash and content
-// pictures "SplashImage" and the downloaded documents "document" move aside to
-// <caches>/RestrictedResetBackup/ while the application resets and relaunches, then move back.
-// While a reset runs, the user default "restrictedResetInfo" records it, so that a reset cut short
-// by the process ending is restored at the next launch instead of being overwritten.
+// The restricted reset that design updates once made: the image cache "Kelmora", the splash and
+// content pictures "SplashImage" and the downloaded documents "document" were moved aside to
+// <caches>/RestrictedResetBackup/ while the application reset, recorded under the user default
+// "restrictedResetInfo". A design update now restarts keeping the cache aside (ZVCommitPoint::hold)
+// and moves nothing; a record such a reset left, cut short by the process ending, is still
+// restored at the next launch.
 
 #include <string>
 #include <vector>
@@ -12,10 +13,6 @@ class ZLRefreshRequestHandler {
 public:
     static ZLRefreshRequestHandler& sharedHandler();
 
-    // Moves the kept folders to the backup folder, records the reset and asks the application to
-    // reset and relaunch (its deletions are done when it returns). A backup of an earlier reset
-    // that was never restored is restored first, never deleted.
-    void restrictedResetAndReLaunchApp();
     // Moves the recorded folders back into the account's server-data folder (computed anew) and
     // forgets the record. Nothing without a record.
     void restoreRestrictedDeleteBackup();

@@ -6,7 +6,6 @@
 #include "core/ZVDataSourceManager.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZLAppVersionUpdater.h"
-#include "networking/ZLRefreshRequestHandler.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVFailureWords.h"
@@ -152,9 +151,11 @@ void ZLUserDrivenDesignUpdater::clickedButtonAtIndex(platform::AlertView&, long 
     if (buttonIndex != 0 || !ZVShellSeam::isInternetAvailable()) return;
     mUpdateInProgress.store(true);
     ZVDataSourceManager::sharedInstance().resetDesignUpdateTimeStamp();
-    auto& handler = ZLRefreshRequestHandler::sharedHandler();
-    handler.restrictedResetAndReLaunchApp();
-    handler.restoreRestrictedDeleteBackup();
+    // The content starts again with the new design; the cached design and content stay the
+    // committed state until the new ones are whole, so an install ended part way (a signal, a
+    // failed or cut bundle) leaves the reader as it was, online or not. The user's documents and
+    // pictures are not touched.
+    ZVAppDelegateCalls::callRestartKeepingTheCacheAside();
 }
 
 bool ZLUserDrivenDesignUpdater::downloadAllResources() {

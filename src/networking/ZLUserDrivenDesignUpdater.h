@@ -1,7 +1,8 @@
 #pragma once
 // The design update the cache status announces in its tab "0" entry: the prompt, and once the user
-// accepts it, a reset of the design that keeps the big user caches, a relaunch, and at the
-// relaunch's template step the installation of the new design from its zip bundles.
+// accepts it, a restart from scratch that keeps the cached design and content aside as the
+// committed state until the new ones are whole, and at the restart's template step the
+// installation of the new design from its zip bundles.
 //
 // One instance per process. The prompt shows on the main thread (callers on other threads wait
 // until it is shown); `downloadAllResources` blocks its caller (run it on a worker).
@@ -21,7 +22,7 @@ public:
     // button ("yesActionTitle", index 0) and, when "optional" is true, the declining one.
     void showDesignUpdateDialog();
     // Index 0 while online: the design stamp taken over, the update marked in progress, then the
-    // restricted reset and relaunch and the restore of the kept folders. "forceDesignPending"
+    // restart keeping the cache aside (the user's documents and pictures untouched). "forceDesignPending"
     // stays set until a design is installed: a relaunch that cannot install it (or a run that ends
     // before) leaves the design on offer at the next launch. Any other answer, or no connection,
     // changes nothing.

@@ -37,6 +37,10 @@ void ZVAppDelegateCalls::callResetAndReLaunchApp() {
     call(&ZVAppDelegateCalls::resetAndReLaunchApp, appDelegateCallNotProvided("resetAndReLaunchApp"));
 }
 
+void ZVAppDelegateCalls::callRestartKeepingTheCacheAside() {
+    call(&ZVAppDelegateCalls::restartKeepingTheCacheAside, appDelegateCallNotProvided("restartKeepingTheCacheAside"));
+}
+
 void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache) {
     call(&ZVAppDelegateCalls::recievedAllTemplateInfo, appDelegateCallNotProvided("recievedAllTemplateInfo"), answer, needToCache);
 }

@@ -31,6 +31,9 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // Deletes the account's cached data and starts the launch again (online; offline it shows the
     // network alert). Its deletions are done when it returns.
     std::function<void()> resetAndReLaunchApp;
+    // Starts the content again from the server, the cached design and content set aside as the
+    // committed state until the new ones are whole (the shell's restart from scratch).
+    std::function<void()> restartKeepingTheCacheAside;
     // Stores and announces the templates of an all-templates answer (a design bundle's).
     std::function<void(const platform::Json& answer, bool needToCache)> recievedAllTemplateInfo;
     // The launch cannot go on and it is known why: says so at once (an alert with its title and
@@ -46,6 +49,7 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callBgFetchComplete();
     static void callBgFetchFailed();
     static void callResetAndReLaunchApp();
+    static void callRestartKeepingTheCacheAside();
     static void callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
     static void callLaunchFailed(const ZVFailureText& words);
 };

@@ -213,10 +213,9 @@ void countUpdatedCategoriesAndBackUp() {
     model.setNumberOfCategoryUpdated(0);
     if (!model.isJsonSkeletonUpdated())
         model.setNumberOfCategoryUpdated(static_cast<long long>(model.getAllUpdatedCategory().size()));
-    if (needToShowCancelButtonOnNetworkError()) {
-        if (model.isJsonSkeletonUpdated()) ZVCache::sharedCache().backUpJsonData();
-        if (model.isTemplatesDataUpdated()) ZVCache::sharedCache().backUpTemplatesAndResource();
-    }
+    // The content or the design is replaced: the cache is set aside whole until the launch commits.
+    if (needToShowCancelButtonOnNetworkError() && (model.isJsonSkeletonUpdated() || model.isTemplatesDataUpdated()))
+        ZVCache::sharedCache().backUpNecessaryData();
 }
 
 void applyHomePage(const Json& answer) {

@@ -564,10 +564,10 @@ void ZVViewController::processRefreshRequest(const platform::UrlRequest& request
     }
     if (type == "0") {
         // The cache is kept aside before it is emptied, whatever the setting: a clean refresh the
-        // server fails brings it back (the cached relaunch).
+        // server fails brings it back (the cached relaunch), and so does the next start after a
+        // run ended part way. Without a whole copy nothing is emptied.
         auto& cache = ZVCache::sharedCache();
-        cache.backUpNecessaryData();
-        cache.deleteAllTheFilesRespectToNetId();
+        if (cache.backUpNecessaryData()) cache.deleteAllTheFilesRespectToNetId();
         app().resetAllQuollTemplateCachingFlags();
         source.templateDrivenRefresh = true;
         startWatchdog();

@@ -453,6 +453,40 @@ TEST_F(HeadlessRun, AHalfFilledResourceStageIsDroppedAndTheDesignAskedForAgain) 
     server.stop();
 }
 
+// The run reads no stamp before the start's recovery: a status the last run staged and never
+// committed is no cache to launch from, and a stage that is a link leads no read (and no setting
+// aside of a damaged file) out of the home.
+TEST_F(HeadlessRun, TheRunRecoversBeforeItReadsAStampAndFollowsNoLinkOutOfTheHome) {
+    auto running = startServer();
+    ASSERT_TRUE(running);
+    sampleserver::SampleServer& server = *running;
+    const std::string home = homeAfterAColdRun(server);
+    ASSERT_FALSE(HasFailure());
+    server.stop();
+    const std::string stamps = home + "/caches/ZVCache/iPad/cache_" + server.publication().netId + "/" +
+                               server.publication().netId + "/TimeStamp";
+    ASSERT_TRUE(platform::isRegularFile(stamps + "/new_timeStamp"));
+
+    // A stage that is a link to a folder outside the home holding a damaged status.
+    const std::string outside = scratch.path() + "/outside";
+    ASSERT_TRUE(platform::createDirectories(outside));
+    ASSERT_TRUE(platform::writeFileAtomically(outside + "/new_timeStamp", "{ damaged"));
+    std::filesystem::create_directory_symlink(outside, stamps + "/staged");
+    ProgramRun linked = runProgram(launchArgs(home, server.domainURL()), scratch.path());
+    EXPECT_EQ(linked.status, 0) << linked.out << linked.log;
+    EXPECT_NE(linked.out.find("launch: from the cache"), std::string::npos) << linked.out;
+    EXPECT_EQ(platform::readFile(outside + "/new_timeStamp").value_or(""), "{ damaged");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+
+    // The only status a stage the last run never committed: the cache is empty.
+    ASSERT_TRUE(platform::createDirectories(stamps + "/staged"));
+    std::filesystem::rename(stamps + "/new_timeStamp", stamps + "/staged/new_timeStamp");
+    ProgramRun staged = runProgram("--headless --home '" + home + "' --server " + server.domainURL() + " --time-limit 10",
+                                   scratch.path());
+    EXPECT_NE(staged.out.find("launch: empty cache"), std::string::npos) << staged.out;
+    EXPECT_FALSE(std::filesystem::exists(stamps + "/staged"));
+}
+
 // With the viewer mode on and no account stored, the run ends at the sign-in screen; the
 // publication's launch does not start before the sign-in.
 TEST_F(HeadlessRun, TheViewerModeEndsAtItsSignInScreen) {

@@ -37,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!staysBelow(move.from) || !staysBelow(move.to)) __builtin_trap();
     for (const auto& name : journal->removals)
         if (!staysBelow(name)) __builtin_trap();
+    for (const auto& restore : journal->restores)
+        if (!staysBelow(restore.from) || !staysBelow(restore.to)) __builtin_trap();
     return 0;
 }

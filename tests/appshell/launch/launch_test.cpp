@@ -5,6 +5,8 @@
 
 #include "launch_fixture.h"
 
+#include "core/ZVCommitPoint.h"
+
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
 #include "core/UIDevice+IdentifierAddition.h"
@@ -609,28 +611,22 @@ TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) 
     EXPECT_GT(ZVDataSourceManager::sharedInstance().dataSource().size(), 0u);
 }
 
-// A relaunch after a failed refresh puts the backed-up folders back; a folder that cannot be put
-// back keeps its backup (the only good copy) and its live files stay as they were.
-TEST_F(LaunchTest, ARelaunchWhoseRestoreFailsKeepsTheBackups) {
+// A relaunch after a failed step puts back the copy it set aside, in one journalled step of the
+// commit point, before its stamps say the status that copy was fetched for; nothing stays held.
+TEST_F(LaunchTest, ARelaunchAfterAFailedStepPutsTheCopySetAsideBack) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
     auto& cache = ZVCache::sharedCache();
-    ASSERT_TRUE(cache.backUpNecessaryData());
-    const auto backups = cachedFiles("/_JSON Data/");
-    ASSERT_FALSE(backups.empty());
     const auto live = cachedFiles("/JSON Data/");
-    platform::setWriteFailureForTesting(
-        [](const std::string& path) { return path.find("/JSON Data/") != std::string::npos && path.find("/_JSON") == std::string::npos; });
+    ASSERT_FALSE(live.empty());
+    ASSERT_TRUE(cache.backUpNecessaryData());
+    cache.deleteAllTheDataFiles();
     platform::LogCapture log;
     delegate().relaunchAppOnErrorInBackgroundRefresh();
-    platform::setWriteFailureForTesting(nullptr);
     settle();
-    EXPECT_EQ(cachedFiles("/_JSON Data/"), backups) << lastLines(log);
-    for (const auto& [path, bytes] : cachedFiles("/JSON Data/")) {
-        ASSERT_TRUE(live.count(path)) << path;
-        EXPECT_EQ(live.at(path), bytes) << path;
-    }
-    // The folders whose restore went through have no backup left.
-    EXPECT_TRUE(cachedFiles("/_App Settings/").empty());
+    EXPECT_TRUE(log.contains("folder(s) put back")) << lastLines(log);
+    EXPECT_EQ(cachedFiles("/JSON Data/"), live);
+    EXPECT_TRUE(cachedFiles("/_JSON Data/").empty());
+    EXPECT_FALSE(ZVCommitPoint::isHeld());
 }
 
 // ---- Leaving the app -----------------------------------------------------------------------------------

@@ -203,6 +203,33 @@ TEST_F(CommitPointTest, AResourceStageNoJournalCoversIsDroppedAndTheDesignAskedF
     }
 }
 
+// A read of a stamp takes a stage only as the commit point makes it: a link in the stage's place
+// (or in a staged file's) is never followed, so nothing outside the cache is read or set aside as
+// damaged, even before the start's recovery has run.
+TEST_F(CommitPointTest, AReadOfAStampFollowsNoLinkOutOfTheCache) {
+    const std::string status = R"({"cache":[{"tab":"3","updated_datetime":"c1"}]})";
+    for (const bool folderLink : {true, false}) {
+        SCOPED_TRACE(folderLink ? "the stage is a link" : "a staged file is a link");
+        platform::removePath(staged());
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", status));
+        platform::removePath(outside());
+        write(outside() + "/new_timeStamp", "{ damaged");
+        if (folderLink) {
+            fs::create_directory_symlink(outside(), staged());
+        } else {
+            platform::createDirectories(staged());
+            fs::create_symlink(outside() + "/new_timeStamp", staged() + "/new_timeStamp");
+        }
+        const auto outsideBefore = treeOf(outside());
+        EXPECT_EQ(ZVCommitPoint::read(ZVCommitPoint::Stamp::LatestStatus), status);
+        EXPECT_TRUE(cache().getLatestStatusInfo()) << "the live status is read";
+        EXPECT_EQ(treeOf(outside()), outsideBefore);
+        ZVCommitPoint::recover();
+        EXPECT_EQ(treeOf(outside()), outsideBefore);
+        EXPECT_FALSE(platform::fileExists(staged()));
+    }
+}
+
 // A home copied while a commit was half done recovers itself from its own journal; the home it
 // was copied from keeps its stamps, journal and stage.
 TEST_F(CommitPointTest, ACopiedHomeRecoversOnlyItself) {

@@ -190,54 +190,143 @@ protected:
     }
 };
 
-TEST_F(BackupTest, ABackupKeepsTheOldContentAfterTheLiveFileIsReplaced) {
-    write(json() + "/a", "old a");
-    write(json() + "/sub/b", "old b");
-    ASSERT_TRUE(cache().backUpJsonData());
+// The four folders a replacing step sets aside, each with a file, as they were before the step.
+struct Kept {
+    std::string live, bytes;
+};
+
+class HeldCopyTest : public BackupTest {
+protected:
+    std::vector<Kept> kept() const {
+        return {{liveRoot() + "/resources_6.0.x/40374/app.js", "old js"},
+                {json() + "/a", "old a"},
+                {json() + "/sub/b", "old b"},
+                {liveServer() + "/App Settings/s", "old settings"},
+                {liveServer() + "/Ads/ad", "old ad"}};
+    }
+    void writeKept() {
+        for (const auto& file : kept()) write(file.live, file.bytes);
+    }
+    // What a step does after setting the cache aside: empties it and brings part of the new.
+    void replacePartly() {
+        platform::removePath(json());
+        platform::removePath(liveRoot() + "/resources_6.0.x");
+        write(json() + "/a", "new a");
+        write(json() + "/c", "new c");
+    }
+    void expectKeptLiveAndNothingHeld() {
+        for (const auto& file : kept()) EXPECT_EQ(read(file.live), file.bytes) << file.live;
+        EXPECT_FALSE(platform::fileExists(json() + "/c")) << "what the step brought is gone";
+        for (const std::string& backup : {liveRoot() + "/_resources_6.0.x", liveServer() + "/_JSON Data",
+                                          liveServer() + "/_App Settings", liveServer() + "/_Ads"})
+            EXPECT_FALSE(platform::fileExists(backup)) << backup;
+        EXPECT_FALSE(ZVCommitPoint::isHeld());
+        EXPECT_FALSE(platform::fileExists(liveServer() + "/TimeStamp/commit-journal"));
+    }
+};
+
+TEST_F(HeldCopyTest, ACopySetAsideIsLinkedHeldAndPutBackByAFailure) {
+    writeKept();
+    ASSERT_TRUE(cache().backUpNecessaryData());
     EXPECT_EQ(inode(json() + "/a"), inode(liveServer() + "/_JSON Data/a"));  // linked, not copied
-
-    write(json() + "/a", "new a");  // a replacement by rename: a new inode
-    write(json() + "/c", "new c");
-    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
-
-    // A second backup keeps the state before the first attempt.
-    ASSERT_TRUE(cache().backUpJsonData());
-    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
-
-    ASSERT_TRUE(cache().restoreJsonData());
-    EXPECT_EQ(read(json() + "/a"), "old a");
-    EXPECT_EQ(read(json() + "/sub/b"), "old b");
-    EXPECT_FALSE(platform::fileExists(json() + "/c"));
-    EXPECT_FALSE(platform::fileExists(liveServer() + "/_JSON Data"));
-    EXPECT_FALSE(platform::fileExists(json() + ".restoring"));
-}
-
-TEST_F(BackupTest, RestoreWithoutABackupLeavesTheLiveFolder) {
-    write(json() + "/a", "live");
-    EXPECT_FALSE(cache().restoreJsonData());
-    EXPECT_EQ(read(json() + "/a"), "live");
-}
-
-TEST_F(BackupTest, AllFourFoldersRoundTripAndBackupsAddressTheLiveTree) {
-    write(liveRoot() + "/resources_6.0.x/40374/app.js", "js");
-    write(liveServer() + "/App Settings/s", "settings");
-    write(liveServer() + "/Ads/ad", "ad");
-    write(json() + "/a", "a");
-    ZVUtilities::getAppDelegate().setBgFetch(true);
+    EXPECT_TRUE(ZVCommitPoint::isHeld());
+    replacePartly();
+    // A second step before the first committed keeps the state before the first attempt.
     ASSERT_TRUE(cache().backUpNecessaryData());
-    for (const std::string& backup : {liveRoot() + "/_resources_6.0.x/40374/app.js", liveServer() + "/_App Settings/s",
-                                     liveServer() + "/_Ads/ad", liveServer() + "/_JSON Data/a"})
-        EXPECT_TRUE(platform::isRegularFile(backup)) << backup;
-    platform::removePath(liveServer() + "/Ads");
+    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
+    EXPECT_FALSE(cache().deleteAllBackUpFile()) << "a held copy stays until its step commits";
+    EXPECT_EQ(read(liveServer() + "/_JSON Data/a"), "old a");
+
     ASSERT_TRUE(cache().restoreNecessaryData());
-    EXPECT_EQ(read(liveServer() + "/Ads/ad"), "ad");
-    EXPECT_FALSE(platform::fileExists(liveServer() + "/_Ads"));
+    expectKeptLiveAndNothingHeld();
+    EXPECT_TRUE(cache().restoreNecessaryData()) << "nothing held: nothing to do";
+    EXPECT_EQ(read(json() + "/a"), "old a");
+}
 
-    ASSERT_TRUE(cache().backUpNecessaryData());
-    ASSERT_TRUE(cache().deleteAllBackUpFile());
-    EXPECT_FALSE(platform::fileExists(liveRoot() + "/_resources_6.0.x"));
+// A run ended at any point of a step that set the cache aside (before its restore, or part way
+// through it) leaves the last whole cache at the next start.
+TEST_F(HeldCopyTest, AStartPutsBackACopyHeldAtEveryPointOfItsRestore) {
+    const std::string journal = liveServer() + "/TimeStamp/commit-journal";
+    const std::string note = liveServer() + "/TimeStamp/held-folders";
+    struct Case {
+        std::string name;
+        int foldersMovedBack;  // of the restore journal's folders, -1: no journal
+        bool noteLeft;
+    };
+    const Case cases[] = {
+        {"the step ended before any restore", -1, true},
+        {"the restore's journal written", 0, true},
+        {"the restore's first folder back", 1, true},
+        {"every folder back, the note left", 4, true},
+        {"every folder back, the note gone", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeKept();
+        ASSERT_TRUE(cache().backUpNecessaryData());
+        replacePartly();
+        if (c.foldersMovedBack >= 0) {
+            auto text = platform::readFile(note);
+            ASSERT_TRUE(text);
+            auto restore = ZVCommitPoint::readJournal(*text);
+            ASSERT_TRUE(restore);
+            ASSERT_EQ(restore->restores.size(), 4u);
+            write(journal, *text);
+            for (int i = 0; i < c.foldersMovedBack; ++i) {
+                const std::string from = liveRoot() + "/" + restore->restores[i].from;
+                const std::string to = liveRoot() + "/" + restore->restores[i].to;
+                platform::removePath(to);
+                ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0);
+            }
+            if (!c.noteLeft) platform::removePath(note);
+        }
+        EXPECT_NE(ZVCommitPoint::recover(), "");
+        expectKeptLiveAndNothingHeld();
+    }
+}
+
+// The commit that makes the step's data live ends the hold in the same journal as its stamps: a
+// start after it (or after its journal alone) keeps the new data; a commit that puts the previous
+// status back does not end it.
+TEST_F(HeldCopyTest, TheStepsCommitEndsTheHoldWithItsStamps) {
+    for (const bool cutAfterJournal : {false, true}) {
+        SCOPED_TRACE(cutAfterJournal ? "killed once the commit's journal was written" : "committed");
+        writeKept();
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", "old status"));
+        ASSERT_TRUE(cache().backUpNecessaryData());
+        replacePartly();
+        ZVCommitPoint::begin("the step");
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, "new status"));
+        EXPECT_TRUE(ZVCommitPoint::commit("the previous put back", ZVCommitPoint::Hold::Stays));
+        EXPECT_TRUE(ZVCommitPoint::isHeld());
+        ZVCommitPoint::begin("the step");
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, "new status"));
+        if (cutAfterJournal) {
+            write(liveServer() + "/TimeStamp/commit-journal",
+                  Json{{"moves", Json::array({Json{{"from", "40374/TimeStamp/staged/new_timeStamp"}, {"to", "40374/TimeStamp/new_timeStamp"}}})},
+                       {"removals", Json::array({"40374/TimeStamp/held-folders"})}}
+                      .dump());
+        } else {
+            ASSERT_TRUE(ZVCommitPoint::commit("the step's data is whole"));
+        }
+        ZVCommitPoint::recover();
+        EXPECT_FALSE(ZVCommitPoint::isHeld());
+        EXPECT_EQ(read(liveServer() + "/TimeStamp/new_timeStamp"), "new status");
+        EXPECT_EQ(read(json() + "/c"), "new c") << "the committed data stays";
+        EXPECT_TRUE(cache().deleteAllBackUpFile());
+        EXPECT_FALSE(platform::fileExists(liveServer() + "/_JSON Data"));
+        platform::removePath(json());
+    }
+}
+
+// A background fetch stages in a tree of its own and replaces nothing live: nothing is set aside.
+TEST_F(HeldCopyTest, ABackgroundFetchSetsNothingAside) {
+    writeKept();
+    ZVUtilities::getAppDelegate().setBgFetch(true);
+    EXPECT_TRUE(cache().backUpNecessaryData());
+    ZVUtilities::getAppDelegate().setBgFetch(false);
+    EXPECT_FALSE(ZVCommitPoint::isHeld());
     EXPECT_FALSE(platform::fileExists(liveServer() + "/_JSON Data"));
-    EXPECT_EQ(read(json() + "/a"), "a");
 }
 
 TEST_F(BackupTest, FavouritesAndTagsSurviveAReset) {

@@ -49,13 +49,8 @@ protected:
         opener = std::make_shared<platform::RecordingOutsideOpener>();
         platform::Application::shared().setOutsideOpener(opener);
         ZVAppDelegateCalls calls = ZVAppDelegateCalls::installed();
-        calls.resetAndReLaunchApp = [this] {
-            ++resets;
-            // What the reset does to the account's data: the kept folders must be away by now.
-            for (const auto& name : ZLRefreshRequestHandler::keptFolderNames())
-                keptAwayDuringReset.push_back(!platform::fileExists(dataFolder() + "/" + name));
-            platform::removePath(dataFolder());
-        };
+        calls.resetAndReLaunchApp = [this] { ++resets; };
+        calls.restartKeepingTheCacheAside = [this] { ++restarts; };
         calls.recievedAllTemplateInfo = [this](const Json& answer, bool needToCache) {
             handed.push_back(answer);
             EXPECT_TRUE(needToCache);
@@ -90,8 +85,8 @@ protected:
 
     std::shared_ptr<platform::RecordingOutsideOpener> opener;
     std::vector<Json> handed;
-    std::vector<bool> keptAwayDuringReset;
     int resets = 0;
+    int restarts = 0;
 };
 
 TEST_F(DesignUpdateTest, TheDesignPromptShowsOnceWithTheButtonsTheAnnouncementAllows) {
@@ -118,27 +113,21 @@ TEST_F(DesignUpdateTest, TheDesignPromptShowsOnceWithTheButtonsTheAnnouncementAl
             loop->drain();
             EXPECT_FALSE(updater.versionUpdateDailogDisplayed());
             EXPECT_FALSE(updater.isUpdateInProgress());
-            EXPECT_EQ(resets, 0);
+            EXPECT_EQ(resets + restarts, 0);
         }
     }
 }
 
-TEST_F(DesignUpdateTest, AcceptingKeepsTheUsersFoldersAcrossTheResetAndRestoresAnUnfinishedOneFirst) {
+// Accepting restarts keeping the cached design and content aside (nothing of the cache, and none
+// of the user's folders, is removed or moved by the answer itself): an install ended part way
+// leaves the reader as it was.
+TEST_F(DesignUpdateTest, AcceptingRestartsKeepingTheCacheAsideAndMovesNothing) {
     auto& updater = ZLUserDrivenDesignUpdater::shared();
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     for (const auto& name : ZLRefreshRequestHandler::keptFolderNames()) {
         ASSERT_TRUE(platform::createDirectories(dataFolder() + "/" + name));
         ASSERT_TRUE(platform::writeFileAtomically(dataFolder() + "/" + name + "/kept", name));
     }
-    // A reset cut short earlier: its backup holds another document and its record is still there.
-    const std::string backup = ZLRefreshRequestHandler::backupFolder();
-    ASSERT_TRUE(platform::createDirectories(backup + "document"));
-    ASSERT_TRUE(platform::writeFileAtomically(backup + "document/earlier", "earlier"));
-    platform::removePath(dataFolder() + "/document");
-    defaults.setObject(Json{{"IsRestrictedResetOn", true},
-                            {"RestrictedFolders", Json::array({"document"})},
-                            {"RestrictedBackupFolder", "/elsewhere/"}},
-                       "restrictedResetInfo");
     defaults.setBool(true, "forceDesignPending");
 
     announceDesign(true, {});
@@ -148,18 +137,16 @@ TEST_F(DesignUpdateTest, AcceptingKeepsTheUsersFoldersAcrossTheResetAndRestoresA
     platform::AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
     loop->drain();
 
-    EXPECT_EQ(resets, 1);
-    EXPECT_EQ(keptAwayDuringReset, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(resets, 0) << "the install wipes nothing";
     EXPECT_TRUE(updater.isUpdateInProgress());
     // The design waits until it is installed: a relaunch that cannot install it leaves it on offer.
     EXPECT_TRUE(defaults.boolForKey("forceDesignPending"));
     EXPECT_FALSE(updater.isDesignAwaitingAnswer()) << "accepted in this run: not asked again";
-    EXPECT_FALSE(defaults.objectForKey("restrictedResetInfo")) << "the record lives only while the reset runs";
-    for (const auto& name : {"Kelmora", "SplashImage"})
+    EXPECT_FALSE(defaults.objectForKey("restrictedResetInfo"));
+    for (const auto& name : ZLRefreshRequestHandler::keptFolderNames())
         EXPECT_EQ(platform::readFile(dataFolder() + "/" + name + "/kept").value_or(""), name);
-    EXPECT_EQ(platform::readFile(dataFolder() + "/document/earlier").value_or(""), "earlier")
-        << "the unfinished reset's documents came back instead of being deleted";
-    EXPECT_FALSE(platform::fileExists(backup + "document"));
+    EXPECT_FALSE(platform::fileExists(ZLRefreshRequestHandler::backupFolder()));
 }
 
 TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstallsTheDesign) {
