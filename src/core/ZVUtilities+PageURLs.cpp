@@ -375,7 +375,9 @@ bool ZVUtilities::isSearchURL(const platform::UrlRequest& request) {
 }
 
 bool ZVUtilities::hasBaseURL(const platform::UrlRequest& request) {
-    return requestContains(request, ZVDomainURL.value());
+    // The content server's by its origin, never by its address appearing elsewhere in the URL.
+    const std::string origin = platform::originOf(request.url);
+    return !origin.empty() && origin == platform::originOf(platform::Url(ZVDomainURL.value()));
 }
 
 bool ZVUtilities::isCommunityPageURL(const platform::UrlRequest& request) {
