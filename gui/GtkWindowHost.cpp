@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GtkMoviePlayer.h"
+#include "GtkWindowHost+Parts.h"
 #include "GtkWebView.h"
 #include "KeyInput.h"
 #include "Screenshot.h"
@@ -36,60 +37,10 @@ using platform::View;
 
 namespace {
 
-constexpr double kStatusBarHeight = 20;
-constexpr double kSlideSeconds = 0.3;
-// The longest step of a slide: a main loop held longer between two steps (a page drawn on a busy
-// machine) does not carry the slide past the frames that show it, which take at least this many.
-constexpr int kSlideLeastSteps = 8;
-// A page coming on screen that has not been drawn after this long is logged (its loading state
-// shows meanwhile: see coverUntilPagesDrawn).
-constexpr double kSlowPageSeconds = 3.0;
-
 // Hosts alive now; the one view-change observer tells each of them. The oldest shows the alerts.
 std::vector<GtkWindowHost*>& liveHosts() {
     static std::vector<GtkWindowHost*> hosts;
     return hosts;
-}
-
-// Calls `visit` with every web view of the tree under `view` that is not hidden. A fully
-// transparent view shows nothing either: a page turn keeps its pages so while its layers show
-// their pictures, and the engine draws no frame of them meanwhile.
-template <typename Visit>
-void forShownWebViews(View& view, const Visit& visit) {
-    if (view.isHidden() || view.alpha() <= 0) return;
-    if (auto* webView = dynamic_cast<GtkWebView*>(&view)) visit(*webView);
-    for (const auto& subview : view.subviews()) forShownWebViews(*subview, visit);
-}
-
-// Whether any of `view` can be seen in `window`: it has a size and lies inside the window and
-// inside every superview that clips. A page laid out outside (a pager's neighbours) shows nothing,
-// and the engine may draw no frame of it until it comes in. (A screen sliding in is laid out in
-// the window: only its picture moves.)
-bool canBeSeen(const View& view, const View& window) {
-    platform::Rect seen = view.convertRectToView(view.bounds(), &window).intersection(window.bounds());
-    for (const View* above = view.superview(); above && above != &window && !seen.isEmpty(); above = above->superview()) {
-        if (above->clipsToBounds()) seen = seen.intersection(above->convertRectToView(above->bounds(), &window));
-    }
-    return !seen.isEmpty();
-}
-
-int pixels(double value) { return std::isfinite(value) ? std::max(0, static_cast<int>(std::lround(value))) : 0; }
-
-// What a navigation's view paints where it has no colour of its own. Its screens and bars cover
-// it whole, but the window draws them scaled, and a page's or a picture's edge that falls between
-// two pixels lets what lies under the stack show through the edge's pixels: under the screens of
-// a tablet lies the side menu on one side and the window's colour on the other, so a bar drew
-// a line of two tones along its edge. The stack keeps that window's colour under all of it (what
-// the side menu's part of the stack already hides when the menu is closed).
-std::optional<platform::Color> stackBackdrop(const View& view) {
-    auto* navigation = dynamic_cast<platform::NavigationController*>(view.viewController());
-    if (!navigation || &navigation->view() != &view) return std::nullopt;
-    if (view.backgroundColor() && view.backgroundColor()->alpha > 0) return std::nullopt;
-    for (const View* under = view.superview(); under; under = under->superview()) {
-        const auto& colour = under->backgroundColor();
-        if (colour && colour->alpha > 0) return platform::Color::rgba(colour->red, colour->green, colour->blue);
-    }
-    return platform::Color::blackColor();
 }
 
 // Whether touches may reach the view: neither it nor a superview has them switched off.
@@ -129,28 +80,6 @@ void drawStatusBar(cairo_t* cr, int width, int height, platform::StatusBarStyle 
     g_object_unref(layout);
 }
 
-// The window's own loading state in a page's place: a shade that is never white, a spinner and
-// "Loading…" under it.
-void drawLoadingState(cairo_t* cr, int width, int height) {
-    const unsigned shade = GtkWindowHost::kLoadingShade;
-    cairo_set_source_rgb(cr, ((shade >> 16) & 0xff) / 255.0, ((shade >> 8) & 0xff) / 255.0, (shade & 0xff) / 255.0);
-    cairo_paint(cr);
-    const double cx = width / 2.0, cy = std::min(height / 2.0, 160.0);
-    drawSpinner(cr, cx, cy, 15.5, platform::Color::withWhite(0.25), spinnerStep());
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, "Loading\u2026", -1);
-    int textWidth = 0, textHeight = 0;
-    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
-    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
-    cairo_move_to(cr, cx - textWidth / 2.0, cy + 24);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-}
-
 // The device's next position a quarter turn clockwise.
 platform::DeviceOrientation nextOrientation(platform::DeviceOrientation now) {
     using platform::DeviceOrientation;
@@ -162,111 +91,7 @@ platform::DeviceOrientation nextOrientation(platform::DeviceOrientation now) {
     }
 }
 
-// `next` followed by the view transform `m`, built from 2-D steps (translation, rotation, skew,
-// scale) so that every renderer draws it; a general matrix is 3-D to GSK.
-GskTransform* affine(GskTransform* next, const platform::AffineTransform& m) {
-    graphene_point_t shift = GRAPHENE_POINT_INIT(float(m.tx), float(m.ty));
-    next = gsk_transform_translate(next, &shift);
-    const double sx = std::hypot(m.a, m.b);
-    if (sx == 0) return gsk_transform_scale(next, 0, 0);
-    // m = rotation(θ) · [sx k; 0 sy]
-    const double k = (m.a * m.c + m.b * m.d) / sx;
-    const double sy = (m.a * m.d - m.b * m.c) / sx;
-    next = gsk_transform_rotate(next, float(std::atan2(m.b, m.a) * 180 / M_PI));
-    if (k != 0 && sy != 0) next = gsk_transform_skew(next, float(std::atan(k / sy) * 180 / M_PI), 0);
-    return gsk_transform_scale(next, float(sx), float(sy));
-}
-
 }  // namespace
-
-struct GtkWindowHost::Node {
-    std::weak_ptr<View> view;
-    GObjectPtr<GtkWidget> widget;      // a view box, or a web view's engine widget
-    GObjectPtr<GtkWidget> background;  // containers: the drawing area under everything else
-    std::shared_ptr<Look> look = std::make_shared<Look>();
-    std::unique_ptr<ViewContent> content;
-    bool isWebView = false;
-    bool seen = false;
-    std::string layerClass;            // the style class of its rounded corners and shadow
-
-    // Where the widget sits in its parent: the view's centre (parent widget coordinates), size
-    // and transform, and the horizontal offset of a slide in progress.
-    GtkWidget* parent = nullptr;
-    platform::Point center;
-    platform::Size size;
-    platform::AffineTransform transform;
-    double slide = 0;
-    double slideFrom = 0;
-    // Whether the slide has brought its screen a whole pixel into the window: a first step of a
-    // fraction of a pixel shows nothing of it yet.
-    bool slideBegun() const { return std::abs(slideFrom - slide) >= 1; }
-    // How far the slide has gone (microseconds of its course) and when it last stepped.
-    gint64 slideElapsed = 0;
-    gint64 slideLastStep = 0;
-    SourceHandle slideTimer;
-    // While the widget slides in: the picture of what the window showed, just under the widget in
-    // its parent (see noteNavigationChange).
-    GObjectPtr<GtkWidget> underlay;
-    // What belongs to the sliding screen but lies beside it (see noteNavigationChange): it slides
-    // with the screen, never drawn at rest over what the window showed.
-    std::vector<std::weak_ptr<View>> slideCompanions;
-    // Whether the widget was drawn in the picture of what the window showed (coverUntilPagesDrawn).
-    bool inPicture = false;
-    bool ridesWith(const View& view) const {
-        return slideTimer.isActive() && std::any_of(slideCompanions.begin(), slideCompanions.end(),
-                                                    [&](const auto& c) { return c.lock().get() == &view; });
-    }
-    // A web view whose page was not drawn when the held picture's time ran out: the window's
-    // loading state lies over it (`veil`, just above it in its parent) until it is.
-    bool loading = false;
-    gint64 loadingSince = 0;
-    int veilStep = -1;  // the spinner's step last drawn
-    GObjectPtr<GtkWidget> veil;
-
-    // Navigation content views: the top screen's view and the stack seen last.
-    std::weak_ptr<View> lastTop;
-    std::vector<std::weak_ptr<platform::ViewController>> lastStack;
-    bool hadTop = false;
-
-    Node() = default;
-    Node(const Node&) = delete;
-    Node& operator=(const Node&) = delete;
-    // The engine widget is the web view's again (see GtkWebView::setHeldByWindow).
-    ~Node() {
-        dropUnderlay();
-        dropVeil();
-        if (!isWebView) return;
-        GtkWebView::setHeldByWindow(widget.get(), false);
-        // The engine widget may serve another web view next (WebViewPool.h).
-        if (!layerClass.empty()) gtk_widget_remove_css_class(widget.get(), layerClass.c_str());
-    }
-
-    void endSlide() {
-        slideTimer.cancel();
-        dropUnderlay();
-    }
-    void dropUnderlay() {
-        if (underlay && gtk_widget_get_parent(underlay.get())) gtk_widget_unparent(underlay.get());
-        underlay.reset();
-    }
-    void dropVeil() {
-        if (veil && gtk_widget_get_parent(veil.get())) gtk_widget_unparent(veil.get());
-        veil.reset();
-        veilStep = -1;
-    }
-
-    void applyPlacement() const {
-        if (!parent) return;
-        graphene_point_t at = GRAPHENE_POINT_INIT(float(center.x + slide), float(center.y));
-        GskTransform* t = gsk_transform_translate(nullptr, &at);
-        if (!transform.isIdentity()) t = affine(t, transform);
-        graphene_point_t corner = GRAPHENE_POINT_INIT(float(-size.width / 2), float(-size.height / 2));
-        t = gsk_transform_translate(t, &corner);
-        const int width = std::max(0, int(std::lround(size.width))), height = std::max(0, int(std::lround(size.height)));
-        if (veil && gtk_widget_get_parent(veil.get()) == parent) viewBoxPlace(veil.get(), width, height, gsk_transform_ref(t));
-        viewBoxPlace(widget.get(), width, height, t);
-    }
-};
 
 GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std::string& title)
     : window_(std::move(window)) {
@@ -438,33 +263,6 @@ GtkWindowHost::~GtkWindowHost() {
     nodes_.clear();
 }
 
-std::string GtkWindowHost::nameForShown() const {
-    const long badge = Application::shared().applicationIconBadgeNumber();
-    std::string text = badge > 0 ? baseTitle_ + " (" + std::to_string(badge) + ")" : baseTitle_;
-    const std::string shown = shownTitle();
-    if (!shown.empty() && shown != baseTitle_) text += " \u2014 " + shown;
-    return text;
-}
-
-bool GtkWindowHost::showsTopScreenInPicture() const {
-    // The tree last synced is the one painted (see nameAfterNextPaint); it shows the screen on
-    // top now only while no other screen came on top since.
-    if (cover_ || waitingForPaint_ || syncedTop_.lock().get() != platform::topScreen(*window_)) return false;
-    // A screen sliding in shows nothing of itself while its slide waits at its start.
-    for (const View* view : sliding_) {
-        auto found = nodes_.find(view);
-        if (found == nodes_.end()) continue;
-        const Node& node = *found->second;
-        if (node.seen && node.slideTimer.isActive() && node.slideFrom != 0 && !node.slideBegun()) return false;
-    }
-    return true;
-}
-
-std::string GtkWindowHost::title() const {
-    const char* text = gtk_window_get_title(gtkWindow_.get());
-    return text ? text : "";
-}
-
 void GtkWindowHost::buildChrome(const std::string& title) {
     // Title bar with the window's menu.
     GtkWidget* header = gtk_header_bar_new();
@@ -617,45 +415,6 @@ bool GtkWindowHost::dropsTyping(GtkWidget* focus) const {
     return true;
 }
 
-std::string GtkWindowHost::shownTitle() const {
-    platform::ViewController* screen = platform::topScreen(*window_);
-    if (!screen) return "";
-    // A screen's own name is what the reader sees of it only on a navigation bar that shows; under
-    // a hidden bar the window takes the name the page shows, as the reader reads it.
-    const std::string own = !screen->title().empty() ? screen->title() : screen->navigationItem().title;
-    const platform::NavigationController* navigation = screen->navigationController();
-    if (!own.empty() && navigation && !navigation->isNavigationBarHidden()) return own;
-    if (!screen->isViewLoaded()) return own;
-    // A template screen is named by the page it shows: the page with a title that covers most of
-    // the screen (its bars are pages too). What lies outside the screen does not count: a pager
-    // keeps its neighbouring pages, as large as the shown one, beside it.
-    std::string shown;
-    double largest = 0;
-    platform::View& root = screen->view();
-    std::vector<platform::View*> views{&root};
-    for (size_t i = 0; i < views.size(); ++i) {
-        platform::View* view = views[i];
-        if (view->isHidden()) continue;
-        // A web page names itself; a page drawn natively says its name (platform::NamedPage).
-        std::string title;
-        if (auto* page = dynamic_cast<GtkWebView*>(view)) {
-            const char* named = webkit_web_view_get_title(page->webKitView());
-            if (named) title = named;
-        } else if (auto* named = dynamic_cast<const platform::NamedPage*>(view)) {
-            title = named->pageTitle();
-        }
-        if (!title.empty()) {
-            const platform::Rect seen = view->convertRectToView(view->bounds(), &root).intersection(root.bounds());
-            const double area = seen.width() * seen.height();
-            if (area > largest) {
-                largest = area;
-                shown = std::move(title);
-            }
-        }
-        for (const auto& child : view->subviews()) views.push_back(child.get());
-    }
-    return shown.empty() ? own : shown;
-}
 bool GtkWindowHost::rotate() {
     Application& app = Application::shared();
     const bool turned = app.setDeviceOrientation(nextOrientation(app.deviceOrientation()));
@@ -696,11 +455,6 @@ GtkWidget* GtkWindowHost::widgetForView(const View* view) const {
     auto found = nodes_.find(view);
     if (found == nodes_.end() || !found->second->seen) return nullptr;
     return found->second->widget.get();
-}
-
-bool GtkWindowHost::isSliding(const View* view) const {
-    auto found = nodes_.find(view);
-    return found != nodes_.end() && found->second->slideTimer.isActive();
 }
 
 GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
@@ -755,326 +509,9 @@ void GtkWindowHost::placeChild(GtkWidget* box, View& child, Node& node, const Re
     node.applyPlacement();
 }
 
-void GtkWindowHost::startSlide(View& view, Node& node, double from) {
-    node.dropUnderlay();
-    node.slideCompanions.clear();
-    node.slideFrom = node.slide = from;
-    node.slideElapsed = 0;
-    node.slideLastStep = g_get_monotonic_time();
-    Node* target = &node;
-    const View* sliding = &view;
-    sliding_.insert(sliding);
-    gtk_widget_set_overflow(node.widget.get(), GTK_OVERFLOW_HIDDEN);  // see syncView
-    node.slideTimer = SourceHandle::timeout(1.0 / 60, [this, target, sliding] {
-        // Behind the picture of what was shown before, the slide waits at its start; it goes on by
-        // the time passed, but never by more than one step at a time.
-        const gint64 now = g_get_monotonic_time();
-        const gint64 longestStep = gint64(kSlideSeconds * 1e6 / kSlideLeastSteps);
-        if (cover_) target->slideElapsed = 0;
-        else target->slideElapsed += std::min(std::max<gint64>(now - target->slideLastStep, 0), longestStep);
-        target->slideLastStep = now;
-        const double t = std::min(1.0, target->slideElapsed / (kSlideSeconds * 1e6));
-        const double eased = 1 - (1 - t) * (1 - t) * (1 - t);  // fast at first, settling at the end
-        const bool begun = target->slideBegun();
-        target->slide = target->slideFrom * (1 - eased);
-        target->applyPlacement();
-        for (const auto& weak : target->slideCompanions) {
-            auto companion = weak.lock();
-            if (auto found = companion ? nodes_.find(companion.get()) : nodes_.end(); found != nodes_.end()) {
-                found->second->slide = target->slide;
-                found->second->applyPlacement();
-            }
-        }
-        if (!begun && target->slideBegun()) nameAfterNextPaint();  // the screen comes into the window's picture now
-        if (t < 1) return true;
-        // It covers what it came over now, and shows what lies beside it as it lies.
-        target->dropUnderlay();
-        target->slideCompanions.clear();
-        sliding_.erase(sliding);
-        followWhatLiesUnderTheClock();
-        scheduleSync();
-        return false;
-    });
-}
-
-bool GtkWindowHost::coverUntilPagesDrawn() {
-    // The tree's picture only: the status-bar strip is drawn once, over it, as it is now (a
-    // picture of it would show its clock and the live one on top of each other).
-    GtkWidget* tree = gtk_overlay_get_child(GTK_OVERLAY(content_.get()));
-    auto still = tree ? drawWidget(tree) : GObjectPtr<GdkTexture>();
-    if (!still) return false;
-    // What the picture shows of each view: a slide brings in with its screen what was not there.
-    for (auto& [view, node] : nodes_)
-        node->inPicture = gtk_widget_is_drawable(node->widget.get()) && gtk_widget_get_opacity(node->widget.get()) > 0;
-    // The clock keeps the look it shows until no picture lies under it (one taken while an
-    // earlier picture still lies there shows that one's strip).
-    if (!statusBarOfPicture_) statusBarOfPicture_ = StatusBarShown{statusBarHidden_, statusBarStyle_};
-    cover_ = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(GDK_PAINTABLE(still.get())));
-    gtk_picture_set_content_fit(GTK_PICTURE(cover_.get()), GTK_CONTENT_FIT_FILL);
-    gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), cover_.get());
-    // The strip stays the top overlay.
-    gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
-    gtk_overlay_add_overlay(GTK_OVERLAY(content_.get()), statusBar_.get());
-    coveredSince_ = g_get_monotonic_time();
-    toldLate_ = false;
-    ZVLog("[WINDOW] a screen comes: the window shows what it showed until its pages are drawn");
-    using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
-    coverTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
-        const gint64 now = g_get_monotonic_time();
-        gint64 drawnAt = 0;
-        if (!pagesDrawn(&drawnAt)) {
-            if (now - coveredSince_ < kHeldPictureSeconds * 1e6) return G_SOURCE_CONTINUE;
-            coverTick_ = 0;  // removed by our answer
-            showLoadingStates();
-            return G_SOURCE_REMOVE;
-        }
-        // Pages drawn before the change count from the change.
-        ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
-              (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
-        coverTick_ = 0;  // removed by our answer
-        uncover();
-        nameAfterNextPaint();  // by the frame that paints what the picture hid
-        return G_SOURCE_REMOVE;
-    }, G_SOURCE_REMOVE), &Tick::Box::destroy);
-    return true;
-}
-
-void GtkWindowHost::showLoadingStates() {
-    int coming = 0;
-    forShownWebViews(*window_, [&](GtkWebView& webView) {
-        if (!canBeSeen(webView, *window_) || webView.pageDrawing() != GtkWebView::PageDrawing::Coming) return;
-        auto found = nodes_.find(&webView);
-        if (found == nodes_.end() || !found->second->seen) return;
-        found->second->loading = true;
-        found->second->loadingSince = coveredSince_;
-        ++coming;
-    });
-    ZVLog("[WINDOW] %d page(s) not drawn within %.1f s: the window shows the screen with their loading state", coming,
-          kHeldPictureSeconds);
-    // The loading state and what the picture hid come in the same frame.
-    for (auto& [view, node] : nodes_) {
-        if (!node->loading) continue;
-        if (auto shown = node->view.lock()) syncLoadingState(*shown, *node);
-    }
-    uncover();
-    nameAfterNextPaint();
-}
-
-void GtkWindowHost::syncLoadingState(View& page, Node& node) {
-    auto* webView = dynamic_cast<GtkWebView*>(&page);
-    if (node.loading && (!webView || webView->pageDrawing() != GtkWebView::PageDrawing::Coming)) node.loading = false;
-    if (!node.loading || !node.parent) {
-        node.dropVeil();
-        return;
-    }
-    if (!node.veil) {
-        node.veil = GObjectPtr<GtkWidget>::sink(gtk_drawing_area_new());
-        gtk_widget_set_can_target(node.veil.get(), FALSE);
-        gtk_drawing_area_set_draw_func(
-            GTK_DRAWING_AREA(node.veil.get()),
-            [](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) { drawLoadingState(cr, width, height); },
-            nullptr, nullptr);
-    }
-    if (gtk_widget_get_parent(node.veil.get()) != node.parent) {
-        if (gtk_widget_get_parent(node.veil.get())) gtk_widget_unparent(node.veil.get());
-        gtk_widget_insert_after(node.veil.get(), node.parent, node.widget.get());
-    }
-    const int width = pixels(node.size.width), height = pixels(node.size.height);
-    gtk_drawing_area_set_content_width(GTK_DRAWING_AREA(node.veil.get()), width);
-    gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(node.veil.get()), height);
-    gtk_widget_set_visible(node.veil.get(), gtk_widget_get_visible(node.widget.get()));
-    node.applyPlacement();
-    if (!loadingTick_) {
-        using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
-        loadingTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
-            followLoadingPages();
-            if (loadingTick_) return G_SOURCE_CONTINUE;
-            return G_SOURCE_REMOVE;
-        }, G_SOURCE_REMOVE), &Tick::Box::destroy);
-    }
-}
-
-void GtkWindowHost::followLoadingPages() {
-    const gint64 now = g_get_monotonic_time();
-    bool anyLoading = false;
-    for (auto& [view, node] : nodes_) {
-        if (!node->loading) continue;
-        auto shown = node->view.lock();
-        auto* webView = dynamic_cast<GtkWebView*>(shown.get());
-        if (!node->seen || !webView || webView->pageDrawing() != GtkWebView::PageDrawing::Coming) {
-            if (webView && webView->pageDrawing() == GtkWebView::PageDrawing::Drawn)
-                ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
-                      (now - node->loadingSince) / 1e3, (now - std::max(node->loadingSince, webView->drawnAt())) / 1e3);
-            node->loading = false;
-            node->dropVeil();
-            nameAfterNextPaint();
-            continue;
-        }
-        anyLoading = true;
-        if (now - node->loadingSince > kSlowPageSeconds * 1e6 && !toldLate_) {
-            toldLate_ = true;
-            ZVLog("[WINDOW] a page was not drawn within %.0f s: its loading state shows until it is", kSlowPageSeconds);
-        }
-        // The spinner turns.
-        if (node->veil && node->veilStep != spinnerStep()) {
-            node->veilStep = spinnerStep();
-            gtk_widget_queue_draw(node->veil.get());
-        }
-    }
-    if (!anyLoading) loadingTick_ = 0;  // removed by the tick's answer
-}
-
-bool GtkWindowHost::showsLoadingState(const View& page) const {
-    auto found = nodes_.find(&page);
-    return found != nodes_.end() && found->second->seen && found->second->loading && found->second->veil &&
-           gtk_widget_get_mapped(found->second->veil.get());
-}
-
-bool GtkWindowHost::pagesShown() const {
-    bool shown = true;
-    forShownWebViews(*window_, [&](GtkWebView& webView) {
-        if (!canBeSeen(webView, *window_) || webView.pageDrawing() != GtkWebView::PageDrawing::Coming) return;
-        auto found = nodes_.find(&webView);
-        if (found == nodes_.end() || !found->second->loading) shown = false;
-    });
-    return shown;
-}
-
-bool GtkWindowHost::pagesDrawn(gint64* lastDrawnAt) const {
-    bool drawn = true;
-    forShownWebViews(*window_, [&](GtkWebView& webView) {
-        if (!canBeSeen(webView, *window_)) return;
-        switch (webView.pageDrawing()) {
-            case GtkWebView::PageDrawing::Drawn:
-                *lastDrawnAt = std::max(*lastDrawnAt, webView.drawnAt());
-                break;
-            case GtkWebView::PageDrawing::Coming: drawn = false; break;
-            // Nothing comes (no page given, or its engine's process ended): not waited for.
-            case GtkWebView::PageDrawing::Nothing: break;
-        }
-    });
-    return drawn;
-}
-
-void GtkWindowHost::uncover() {
-    if (coverTick_) gtk_widget_remove_tick_callback(content_.get(), coverTick_);
-    coverTick_ = 0;
-    if (!cover_) return;
-    gtk_overlay_remove_overlay(GTK_OVERLAY(content_.get()), cover_.get());
-    cover_.reset();
-    followWhatLiesUnderTheClock();
-}
-
-bool GtkWindowHost::pictureUnderTheClock() const {
-    if (cover_) return true;
-    const double band = statusBarHeight();
-    for (const auto& [view, node] : nodes_) {
-        GtkWidget* underlay = node->underlay.get();
-        if (!underlay || !gtk_widget_get_parent(underlay)) continue;
-        graphene_rect_t shown;
-        if (!gtk_widget_compute_bounds(underlay, content_.get(), &shown)) continue;
-        // What the widgets around it let be seen of it.
-        for (GtkWidget* around = gtk_widget_get_parent(underlay); around && around != content_.get();
-             around = gtk_widget_get_parent(around)) {
-            graphene_rect_t clip;
-            if (gtk_widget_get_overflow(around) == GTK_OVERFLOW_HIDDEN && gtk_widget_compute_bounds(around, content_.get(), &clip) &&
-                !graphene_rect_intersection(&shown, &clip, &shown))
-                shown = GRAPHENE_RECT_INIT(0, 0, 0, 0);
-        }
-        if (shown.size.width > 0 && shown.size.height > 0 && shown.origin.y < band) return true;
-    }
-    return false;
-}
-
-void GtkWindowHost::followWhatLiesUnderTheClock() {
-    if (!statusBarOfPicture_ || pictureUnderTheClock()) return;
-    statusBarOfPicture_.reset();
-    showStatusBar();
-}
-
 void GtkWindowHost::showStatusBar() {
     gtk_widget_set_visible(statusBar_.get(), !(statusBarOfPicture_ ? statusBarOfPicture_->hidden : statusBarHidden_));
     gtk_widget_queue_draw(statusBar_.get());
-}
-
-std::optional<GtkWindowHost::NavigationChange> GtkWindowHost::navigationChangeOf(View& content, const Node& node) {
-    View* holder = content.superview();
-    auto* navigation = holder ? dynamic_cast<platform::NavigationController*>(holder->viewController()) : nullptr;
-    if (!navigation || &navigation->contentView() != &content) return std::nullopt;
-    NavigationChange change;
-    change.navigation = navigation;
-    change.top = content.subviews().empty() ? nullptr : content.subviews().back();
-    const std::shared_ptr<View> before = node.lastTop.lock();
-    // Only an animated change slides; one made at once shows at once.
-    change.slides = node.hadTop && change.top && change.top != before && navigation->isTransitioning() &&
-                    View::areAnimationsEnabled();
-    if (!change.slides) return change;
-    // A screen the stack did not hold before comes in as a push; one that was below comes back
-    // as a pop. (Whether the screen shown before is still on the stack does not tell: a change
-    // that takes it away at once and pushes another in the same turn is a push.)
-    platform::ViewController* coming = change.top->viewController();
-    change.push = std::none_of(node.lastStack.begin(), node.lastStack.end(),
-                               [&](const auto& screen) { return coming && screen.lock().get() == coming; });
-    return change;
-}
-
-bool GtkWindowHost::slideComes() {
-    bool found = false;
-    auto& contents = navigationContents_;
-    contents.erase(std::remove_if(contents.begin(), contents.end(), [](const auto& c) { return c.expired(); }), contents.end());
-    for (const auto& weak : contents) {
-        const std::shared_ptr<View> content = weak.lock();
-        auto node = nodes_.find(content.get());
-        if (node == nodes_.end() || !node->second->seen || content->window() != window_.get()) continue;
-        const auto change = navigationChangeOf(*content, *node->second);
-        found = found || (change && change->slides);
-    }
-    return found;
-}
-
-void GtkWindowHost::noteNavigationChange(View& content, Node& node) {
-    const auto change = navigationChangeOf(content, node);
-    if (!change) return;
-    if (std::none_of(navigationContents_.begin(), navigationContents_.end(),
-                     [&](const auto& known) { return known.lock().get() == &content; }))
-        navigationContents_.push_back(content.weak_from_this());
-    // The screen slides in over the picture of what the window showed (sync took it), not over
-    // what the tree has under it: the screen it comes over leaves the tree when the navigation's
-    // change ends, long before the slide does (which waits for the pages), and a change that took
-    // that screen away at once leaves a screen under it that the window never showed, its pages
-    // not drawn. The picture lies under the sliding screen until the slide ends. Without a
-    // picture (the window not painted yet, or none could be drawn) the screen shows at once.
-    if (change->slides && cover_) {
-        const double width = content.bounds().size.width;
-        Node& top = nodeFor(*change->top);
-        startSlide(*change->top, top, change->push ? width : -width);
-        // What the navigation's view holds beside its screens and comes with this one (the strip
-        // of the back button the navigation gives it, the app's toolbar pages the screen puts
-        // back as it appears, a bar it shows) comes in with it: at rest it would stand over the
-        // picture of the screen that leaves. What the picture showed already stays where it is.
-        for (const auto& beside : change->navigation->view().subviews()) {
-            if (beside.get() == &content || beside->isHidden()) continue;
-            if (auto found = nodes_.find(beside.get()); found != nodes_.end() && found->second->inPicture) continue;
-            top.slideCompanions.push_back(beside);
-            Node& besideNode = nodeFor(*beside);
-            besideNode.slide = top.slide;
-            besideNode.applyPlacement();
-        }
-        top.underlay = GObjectPtr<GtkWidget>::sink(gtk_picture_new_for_paintable(gtk_picture_get_paintable(GTK_PICTURE(cover_.get()))));
-        gtk_picture_set_content_fit(GTK_PICTURE(top.underlay.get()), GTK_CONTENT_FIT_FILL);
-        gtk_widget_set_can_target(top.underlay.get(), FALSE);
-        gtk_widget_set_parent(top.underlay.get(), node.widget.get());
-        // At the window's place (the picture is of the whole window), under the bars.
-        const platform::Point origin = content.convertPointFromView({0, 0}, window_.get());
-        graphene_point_t at = GRAPHENE_POINT_INIT(float(origin.x - content.bounds().origin.x),
-                                                  float(origin.y - content.bounds().origin.y));
-        const platform::Size size = window_->bounds().size;
-        viewBoxPlace(top.underlay.get(), pixels(size.width), pixels(size.height), gsk_transform_translate(nullptr, &at));
-    }
-    node.lastTop = change->top;
-    node.hadTop = node.hadTop || change->top != nullptr;
-    node.lastStack.clear();
-    for (const auto& screen : change->navigation->viewControllers()) node.lastStack.push_back(screen);
 }
 
 void GtkWindowHost::syncView(View& view, Node& node) {
@@ -1237,48 +674,6 @@ void GtkWindowHost::sync() {
     followWhatLiesUnderTheClock();
     nameAfterNextPaint();
     followMovingViews();
-}
-
-void GtkWindowHost::nameAfterNextPaint() {
-    // The only place the window is named once it is on screen. A change of the platform's tree
-    // (a screen pushed, presented or gone, a page that came) shows only once a sync has mirrored
-    // it and a frame has painted that; a picture of what the window showed before may still lie
-    // in front, or a page may not be drawn yet. So the name is given at the end of a painted
-    // frame, and only when that frame showed the screen on top with its pages: else whatever
-    // still stands between (the sync, the picture, the page) asks again when it goes.
-    // The screen the keys act on is noted here too: the top screen, once a painted frame shows it
-    // (its pages drawn or not: a page still coming shows the screen's own loading state).
-    auto name = [](GtkWindowHost& host) {
-        if (!host.showsTopScreenInPicture()) return;
-        platform::ViewController* top = platform::topScreen(*host.window_);
-        host.window_->noteShownScreen(top);
-        // Benchmarks time a screen's coming by this line: the first frame that shows the screen
-        // with its own pages drawn (none white, none in its loading state).
-        gint64 drawnAt = 0;
-        if (top && host.pagesDrawn(&drawnAt) && host.pagesDrawnOf_.lock().get() != top) {
-            host.pagesDrawnOf_ = top->weak_from_this();
-            ZVLog("[WINDOW] the screen's pages are on screen");
-        }
-        // Named once its pages are drawn or show the loading state.
-        if (!host.pagesShown()) return;
-        const std::string text = host.nameForShown();
-        if (text == host.title()) return;
-        // Benchmarks time a screen's coming by this line (the window shows it now).
-        ZVLog("[WINDOW] title: %s", text.c_str());
-        gtk_window_set_title(host.gtkWindow_.get(), text.c_str());
-    };
-    if (!gtk_widget_get_mapped(content_.get())) {
-        name(*this);  // nothing painted yet: the name the window comes up with
-        return;
-    }
-    if (namePaint_.isConnected()) return;
-    namePaint_ = SignalConnection::connect<void(GdkFrameClock*)>(
-        gtk_widget_get_frame_clock(content_.get()), "after-paint", [this, name](GdkFrameClock*) {
-            GtkWindowHost* host = this;  // the handler goes with the connection
-            host->namePaint_.disconnect();
-            name(*host);
-        });
-    gtk_widget_queue_draw(content_.get());
 }
 
 void GtkWindowHost::followMovingViews() {

@@ -49,6 +49,10 @@ void blank(Kept& kept) {
 
 // Whether `view` can pass for a view made now: the machinery's process and session, a page
 // process alive, no history.
+// How many web views an engine view served after the one it was made for.
+constexpr const char* kServicesKey = "zv-kept-view-services";
+unsigned servicesOf(WebKitWebView* view) { return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(view), kServicesKey)); }
+
 bool passesForNew(WebKitWebView* view) {
     WebKitWebView* processPage = webProcessPage();
     if (!processPage || webkit_web_view_get_context(view) != webkit_web_view_get_context(processPage) ||
@@ -69,13 +73,16 @@ GObjectPtr<WebKitWebView> takeKeptEngineView() {
     std::unique_ptr<Kept> kept = std::move(*found);
     views.erase(found);
     kept->connections.clear();
+    g_object_set_data(G_OBJECT(kept->view.get()), kServicesKey, GUINT_TO_POINTER(servicesOf(kept->view.get()) + 1));
     ZVLog("[WEBVIEW] a new web view takes a kept engine view (%zu more kept)", views.size());
     return std::move(kept->view);
 }
 
 void offerEngineView(GObjectPtr<WebKitWebView> view, bool processEnded) {
     dropGone();
-    if (!view || processEnded || keptViews().size() >= kKeptEngineViews || !passesForNew(view.get())) return;
+    if (!view || processEnded || keptViews().size() >= kKeptEngineViews || servicesOf(view.get()) >= kServicesPerEngineView ||
+        !passesForNew(view.get()))
+        return;
     auto kept = std::make_unique<Kept>();
     Kept* entry = kept.get();
     entry->view = std::move(view);

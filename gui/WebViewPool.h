@@ -5,7 +5,8 @@
 // view whose web view went is kept here instead, a few at a time, and the next GtkWebView made
 // takes it: an article screen opened after another draws its page as a view already shown does.
 //
-// Only a view that can pass for a new one is kept: one of the web machinery's web process (its
+// Only a view that can pass for a new one, and that has not served its bound of web views yet
+// (kServicesPerEngineView), is kept: one of the web machinery's web process (its
 // settings and scripts those every page view gets), whose page process is alive, whose history is
 // empty (the pages the program hands over leave none: a view that went anywhere else is let go) and
 // that is not showing the words of an ended page. Once its window has let go of its widget, it
@@ -23,6 +24,11 @@ namespace gui {
 
 // How many engine views are kept at most: a screen of pages (a pager's three) and one more.
 inline constexpr unsigned kKeptEngineViews = 4;
+// How many times one engine view serves a new web view. Its widget leaves one window's tree and
+// comes into another each time, and the engine then gives the page a new frame buffer while
+// keeping the old one, in both processes (about a page's size of shared memory, and more in the
+// web process): after this many the view goes, and what it kept with it.
+inline constexpr unsigned kServicesPerEngineView = 2;
 
 // A kept engine view for a new web view (taken out of the pool), or nothing.
 GObjectPtr<WebKitWebView> takeKeptEngineView();

@@ -1,5 +1,6 @@
 // Loaded by the engine into the pages' web process (never into the program): once a page has
-// gone, the memory the process's allocator holds free is handed back to the system.
+// gone, or a page view's document has been replaced (a view the program keeps for its next page
+// shows an empty one), the memory the process's allocator holds free is handed back to the system.
 //
 // Every page the reader closes (an article, a list, a sheet) frees its layout, its drawn tiles and
 // its pictures in the one web process the page views share, but the C allocator keeps the freed
@@ -33,18 +34,24 @@ gboolean trimArenas(gpointer) {
     const long before = residentKiB();
     malloc_trim(0);
     const long after = residentKiB();
-    std::fprintf(stderr, "[WEB_PROCESS] a page closed: %ld KiB given back (%ld KiB resident)\n",
+    std::fprintf(stderr, "[WEB_PROCESS] a page closed or replaced: %ld KiB given back (%ld KiB resident)\n",
                  before > after ? before - after : 0, after);
     return G_SOURCE_REMOVE;
 }
 
-void pageGone(gpointer, GObject*) {
+void trimSoon() {
     if (pendingTrim) g_source_remove(pendingTrim);
     pendingTrim = g_timeout_add(1000, trimArenas, nullptr);
 }
 
+void pageGone(gpointer, GObject*) { trimSoon(); }
+
+void documentLoaded(WebKitWebPage*, gpointer) { trimSoon(); }
+
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
     g_object_weak_ref(G_OBJECT(page), pageGone, nullptr);
+    // The document before this one has gone.
+    g_signal_connect(page, "document-loaded", G_CALLBACK(documentLoaded), nullptr);
 }
 
 }  // namespace

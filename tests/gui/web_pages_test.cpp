@@ -367,6 +367,22 @@ TEST_F(WebPagesTest, EngineViewsThatCannotPassForNewAreNotKept) {
         for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
         EXPECT_EQ(gui::keptEngineViewCount(), 0u);
     }
+    // One engine view serves a bounded number of web views, then goes.
+    gui::dropKeptEngineViews();
+    WebKitWebView* engine = nullptr;
+    for (unsigned service = 0; service <= gui::kServicesPerEngineView; ++service) {
+        SCOPED_TRACE(service);
+        auto window = std::make_unique<webtest::WebWindow>();
+        if (engine) {
+            EXPECT_EQ(window->webView->webKitView(), engine);
+        }
+        engine = window->webView->webKitView();
+        window->webView->loadHTMLString("<html><body>page</body></html>", Url());
+        ASSERT_TRUE(window->waitForLoad());
+        window.reset();
+        const unsigned kept = service < gui::kServicesPerEngineView ? 1 : 0;
+        ASSERT_TRUE(spinUntil([&] { return gui::readyEngineViewCount() == kept && gui::keptEngineViewCount() == kept; }, 15));
+    }
     // However many go at once, a few are kept.
     gui::dropKeptEngineViews();
     std::vector<std::unique_ptr<webtest::WebWindow>> windows;
