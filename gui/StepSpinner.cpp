@@ -14,6 +14,14 @@ int spinnerStep() {
 void drawSpinner(cairo_t* cr, double cx, double cy, double radius, const platform::Color& color, int step) {
     if (radius <= 0) return;
     cairo_save(cr);
+    if (0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue > 0.6) {
+        // A light wheel (the white wheel of a wait) on a dark disc of its own: it shows on a light
+        // page as on a dark one.
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
+        cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+        cairo_fill(cr);
+        radius *= 0.8;
+    }
     cairo_set_line_width(cr, std::max(1.5, radius * 0.2));
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     const double inner = radius * 0.5, outer = radius - std::max(1.5, radius * 0.2) / 2;

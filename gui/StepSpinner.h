@@ -23,7 +23,8 @@ constexpr double kSpinnerTurnSeconds = 1.0;
 // The spoke that is brightest now (0 … kSpinnerSpokes - 1).
 int spinnerStep();
 
-// Draws the spokes around (cx, cy), reaching `radius`, in `color`, the spoke `step` brightest.
+// Draws the spokes around (cx, cy), reaching `radius`, in `color`, the spoke `step` brightest. A
+// light colour's spokes stand on a dark disc of that radius, so a wait shows on any page.
 void drawSpinner(cairo_t* cr, double cx, double cy, double radius, const platform::Color& color, int step);
 
 // A widget that draws the spinner in its middle, as large as its size allows, and turns it while

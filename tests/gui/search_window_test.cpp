@@ -42,6 +42,26 @@ protected:
         pointer.press(false);
         return true;
     }
+    // Types `term` and Return into the top toolbar's search box.
+    void searchFor(viewtest::FakePointer& pointer, const std::string& term) {
+        gui::GtkWebView* bar = toolbarPage();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(waitUntilSettled("#term", bar));
+        ASSERT_TRUE(clickElementOf(pointer, bar, "#term"));
+        ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(document.activeElement.id)") == "term"; }, 10))
+            << "the search box did not take the focus";
+        ASSERT_TRUE(pointer.type(term + "\n")) << "no key codes on this X server";
+    }
+    // Whether the results screen comes, its page loaded and holding something that `selector`
+    // finds, within `seconds`.
+    bool resultsShow(const std::string& selector, double seconds = 30) {
+        return spinUntil(
+            [&] {
+                return dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading() &&
+                       script("String(document.querySelectorAll('" + selector + "').length)") != "0";
+            },
+            seconds);
+    }
 };
 
 TEST_F(SearchWindowTest, ATermTypedIntoTheToolbarsSearchBoxOpensTheServersResults) {
@@ -84,6 +104,24 @@ TEST_F(SearchWindowTest, ATermTypedIntoTheToolbarsSearchBoxOpensTheServersResult
     ASSERT_TRUE(picture) << "no picture of the window";
 }
 
+// A search whose server holds its answer, then fails it: the results screen tells the failure in
+// the failure words, never "Nothing found". (The wheel that shows the wait is checked where the
+// search screen and the views are tested.)
+TEST_F(SearchWindowTest, ASearchThatWaitsAndFailsIsToldAsAFailure) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    publication = zvtest::samplePublicationWithToolbars();
+    ASSERT_NE(launchSampleToHome(), nullptr);
+    server->addRouteKnob({.path = "/6.0/ajax/search/*", .status = 500, .body = "<html>down</html>", .contentType = "text/html",
+                          .delayMs = 2000});
+    ASSERT_NO_FATAL_FAILURE(searchFor(pointer, "tide"));
+    ASSERT_TRUE(resultsShow("#results .failed")) << "no results screen telling the failure";
+    const std::string told = script("document.querySelector('#results .failed').textContent");
+    EXPECT_NE(told.find("The search: HTTP status 500."), std::string::npos) << told;
+    EXPECT_EQ(script("document.body.textContent.indexOf('Nothing found')"), "-1");
+    EXPECT_TRUE(pictureOfWindow("search-failed.png"));
+}
+
 // The results come over the screen the search was typed in: going back from them returns to
 // that article, not to the home page.
 TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFrom) {
@@ -94,20 +132,8 @@ TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFro
     ASSERT_NE(article, nullptr);
     const size_t depth = delegate().navController()->viewControllers().size();
     ASSERT_GE(depth, 3u) << "home, list, article";
-    gui::GtkWebView* bar = toolbarPage();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(waitUntilSettled("#term", bar));
-    ASSERT_TRUE(clickElementOf(pointer, bar, "#term"));
-    ASSERT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("String(document.activeElement.id)") == "term"; }, 10))
-        << "the search box did not take the focus";
-    ASSERT_TRUE(pointer.type("harbour\n")) << "no key codes on this X server";
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading() &&
-                   script("String(document.querySelectorAll('#results .result').length)") != "0";
-        },
-        30))
-        << "no results screen";
+    ASSERT_NO_FATAL_FAILURE(searchFor(pointer, "harbour"));
+    ASSERT_TRUE(resultsShow("#results .result")) << "no results screen";
     EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the results replaced the screens below";
 
     ASSERT_TRUE(screenAtRest(topScreen()));

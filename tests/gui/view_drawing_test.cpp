@@ -292,6 +292,27 @@ TEST_F(Screen, ActivityIndicatorsSpinAndProgressViewsFill) {
     EXPECT_EQ(p.at(270, 45), kGreen);
 }
 
+// A wait shows on any page: a white wheel over a light page stands on a dark disc of its own (a
+// search whose answer is awaited is seen waiting); a gray wheel needs none.
+TEST_F(Screen, AWhiteWheelShowsOnALightPage) {
+    auto page = add(std::make_shared<platform::View>(Rect(0, 0, 200, 100)));
+    page->setBackgroundColor(Color::rgba(0xf1 / 255.0, 0xef / 255.0, 0xe8 / 255.0));
+    auto white = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::WhiteLarge);
+    white->setCenter({50, 50});
+    page->addSubview(white);
+    white->startAnimating();
+    auto gray = std::make_shared<platform::ActivityIndicatorView>(platform::ActivityIndicatorViewStyle::Gray);
+    gray->setCenter({150, 50});
+    page->addSubview(gray);
+    gray->startAnimating();
+    host->sync();
+    Picture p = picture("white-wheel-on-light");
+    // The middle of a wheel holds no spoke: the disc shows there, or the page.
+    EXPECT_EQ(p.count(Rect(48, 48, 4, 4), 0x6c6b68, 16), 16) << "the white wheel's dark disc";
+    EXPECT_GT(p.count(Rect(36, 36, 28, 28), kWhite, 60), 10) << "its spokes";
+    EXPECT_EQ(p.count(Rect(148, 48, 4, 4), 0xf1efe8, 8), 16) << "no disc behind a gray wheel";
+}
+
 // A spinning indicator asks the window for one frame per step of its turn (twelve a second), not
 // for every frame the display could show: on a machine that draws with its CPU each frame holds
 // the main loop, and a launch's spinner turned at the display's rate held the keys behind it.

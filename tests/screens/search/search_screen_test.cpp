@@ -11,6 +11,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "screens/ZVArticleViewController.h"
@@ -181,6 +182,30 @@ TEST_F(SearchTest, ASearchLinkOpensTheScreenAndItIsPushedWhenItsResultsAreIn) {
     const auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back()->tag(), 7);
+}
+
+// A search shows that it waits: from the request on, a turning wheel stands over the screen it was
+// started from, which takes no touches; when the answer fails (here no server answers at all) the
+// wait ends and the results page tells the failure, not an empty result.
+TEST_F(SearchTest, ASearchThatWaitsShowsItsWheelUntilItsFailureIsTold) {
+    setSettings(Json{{"Articles_AnimationType", "2"}, {"displayActivityWheel", "true"}});
+    const auto turningWheel = [this] {
+        for (const auto& view : opener->view().subviews())
+            if (auto* wheel = dynamic_cast<platform::ActivityIndicatorView*>(view.get()); wheel && wheel->isAnimating()) return true;
+        return false;
+    };
+    opener->fetchJson = true;
+    opener->displaySearchPageWithRequest(platform::UrlRequest::withString(searchURL("/tide")), "");
+    EXPECT_TRUE(turningWheel()) << "nothing shows that the search waits";
+    EXPECT_FALSE(opener->view().isUserInteractionEnabled());
+    ASSERT_TRUE(loop->runUntil([&] { return dynamic_cast<ZVSearchViewController*>(nav->topViewController()) != nullptr; }, 30))
+        << "the failed search never showed";
+    EXPECT_FALSE(turningWheel()) << "the wait ended";
+    auto search = openedSearch();
+    loop->drain();
+    const std::string page = dynamic_cast<platform::HeadlessWebView&>(*search->searchView->pageWebView()).pageHTML();
+    EXPECT_NE(page.find("\"status\":\"false\""), std::string::npos) << page;
+    EXPECT_NE(page.find("The search: "), std::string::npos) << page;
 }
 
 TEST_F(SearchTest, ResultLinksOpenTheirArticleTheBrowserForAnOutsideArticleAndNothingForAVideo) {
