@@ -578,11 +578,7 @@ void Zelvo_IPadAppDelegate::dataDownloadDidFinish(ZVDataDownloader& download) {
         }
     }
     if (!listed && !answer) ZVLog("[TEMPLATE_STATE] names answer of kind %d is not a JSON array; nothing requested", type);
-    // A list with a name refused (a number, a list, a name the reader does not take) is not the
-    // design whole: the next launch asks for it again.
-    const auto named = listed ? std::count_if(answer->begin(), answer->end(), [](const Json& e) { return !e.is_null(); }) : 0;
-    designUpdateRun().answered(answer && answer->is_array() && static_cast<size_t>(named) == kept.size(),
-                               "the names list of kind " + std::to_string(type));
+    designUpdateRun().answered(answer && answer->is_array(), "the names list of kind " + std::to_string(type));
     // No toolbar will arrive: the launch must not wait for one.
     if (type == kTemplatesDynamicToolbars && kept.empty()) {
         mNoOfToolBars = 0;
