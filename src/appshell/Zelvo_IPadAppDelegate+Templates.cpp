@@ -250,6 +250,27 @@ bool isDesignStored(const Json& answer) {
     return true;
 }
 
+// The entries of an all-templates answer that name a page without bringing it: a page that is no
+// text (a number, null, a list) or is empty, a name the reader does not take, a kind that is no
+// list of named pages. Told as "<kind>/<name> (<why>)".
+std::vector<std::string> unusableEntries(const Json& answer) {
+    std::vector<std::string> unusable;
+    const Json* templates = platform::objectForKey(answer, "templates");
+    if (!templates || !templates->is_object()) return unusable;
+    for (const auto& [key, value] : templates->items()) {
+        if (!value.is_object()) {
+            unusable.push_back(key + " (a JSON " + value.type_name() + ", not named pages)");
+            continue;
+        }
+        for (const auto& [name, body] : value.items()) {
+            if (!ZVAllTemplateDownloader::isPlainTemplateName(name)) unusable.push_back(key + "/" + platform::toJsonText(Json(name)) + " (a name the reader does not take)");
+            else if (!body.is_string()) unusable.push_back(key + "/" + name + " (a JSON " + body.type_name() + ", not a page)");
+            else if (!hasBody(name, body)) unusable.push_back(key + "/" + name + " (an empty page)");
+        }
+    }
+    return unusable;
+}
+
 bool isNonEmpty(const std::optional<Json>& value) { return value && !value->is_null() && !value->empty(); }
 
 // The launch's ads step: the sponsor picture is fetched; the ads JSON is fetched when the cache
@@ -684,11 +705,18 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
         if (bgFetch()) ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::TemplatesList, list, "the fetched design");
         else ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, list);
         // The common bundle comes with the design: without it whole, the design's stamp stays
-        // held back and the next launch asks for both again.
-        if (pass->bundleWhole) {
+        // held back and the next launch asks for both again. So with a page the list names
+        // without bringing it: the launch goes on with the pages that came, and the list is not
+        // taken as the design whole.
+        const std::vector<std::string> unusable = unusableEntries(*download.dataSource);
+        for (const auto& entry : unusable)
+            ZVLog("[TEMPLATE_STATE] the templates list's entry %s was refused; the next launch asks for the design again",
+                  entry.c_str());
+        if (pass->bundleWhole && unusable.empty()) {
             model().commitDesignTimeStamp();
         } else {
-            ZVLog("[TEMPLATE_STATE] the design's common bundle did not arrive whole; the next launch asks for the design again");
+            if (!pass->bundleWhole)
+                ZVLog("[TEMPLATE_STATE] the design's common bundle did not arrive whole; the next launch asks for the design again");
             model().withholdDesignTimeStamp();
         }
         // A refused bundle is told as the launch's other refused downloads are: over the home

@@ -154,20 +154,36 @@ ZVCheckFinding messageTableCheck(const ZVDownloadAnswer&, const Json* value) {
     return labels && labels->is_object() ? passes() : shape("no \"iOSLabels\" object");
 }
 
+// The status: a list of entries, each a record of one tab.
 ZVCheckFinding cacheStatusCheck(const ZVDownloadAnswer&, const Json* value) {
-    return value && platform::arrayForKey(*value, "cache") ? passes() : shape("no \"cache\" list");
+    const Json* cache = value ? platform::arrayForKey(*value, "cache") : nullptr;
+    if (!cache) return shape("no \"cache\" list");
+    for (const Json& entry : *cache)
+        if (!entry.is_object()) return shape("a \"cache\" entry that is no record");
+    return passes();
 }
 
 // The design: its templates by kind, each kind an object of named pages, and at least one page.
 ZVCheckFinding templatesListCheck(const ZVDownloadAnswer&, const Json* value) {
     const Json* templates = value ? platform::objectForKey(*value, "templates") : nullptr;
     if (!templates || !templates->is_object()) return shape("no \"templates\" object");
-    bool named = false;
-    for (const auto& [kind, names] : templates->items()) {
+    for (const auto& [kind, names] : templates->items())
         if (!names.is_object()) return shape("templates of kind " + kind + " are not a list of named pages");
-        named = named || !names.empty();
-    }
-    return named ? passes() : nothingInside("no template named");
+    return passes();
+}
+
+// An article's record names its article: an "item_id" of text or a number.
+bool namesAnArticle(const Json& record) {
+    const Json* id = record.is_object() ? platform::objectForKey(record, "item_id") : nullptr;
+    return id && (id->is_string() ? !id->get_ref<const std::string&>().empty() : id->is_number());
+}
+
+// A list of articles holds articles' records.
+bool isArticleList(const Json& list) { return list.is_array() && std::all_of(list.begin(), list.end(), namesAnArticle); }
+
+ZVCheckFinding articleListCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_array()) return shape("no list");
+    return isArticleList(*value) ? passes() : shape("a list entry that is no article's record");
 }
 
 // A category's answer: {"json": the category asked for, holding its list of articles}, or a
@@ -195,8 +211,14 @@ ZVCheckFinding categoryCheck(const ZVDownloadAnswer& answer, const Json* value) 
         return notItsKind("a \"json\" that is not category " + answer.name);
     const Json* articles = platform::objectForKey(*json, platform::textOf(*cid));
     if (articles && !articles->is_array()) return shape("a category whose articles are no list");
+    if (articles && !isArticleList(*articles)) return shape("a category whose articles are not all articles' records");
     if (!articles && !platform::arrayForKey(*json, "subcats")) return shape("a category without its articles");
     return passes();
+}
+
+// The names of one page kind's templates: a list (what is no name in it the caller drops).
+ZVCheckFinding templateNamesCheck(const ZVDownloadAnswer&, const Json* value) {
+    return value && value->is_array() ? passes() : shape("no list of names");
 }
 
 ZVCheckFinding listOfObjectsCheck(const ZVDownloadAnswer&, const Json* value) {
@@ -204,12 +226,6 @@ ZVCheckFinding listOfObjectsCheck(const ZVDownloadAnswer&, const Json* value) {
     for (const Json& item : *value)
         if (!item.is_object()) return shape("a list item that is no record");
     return passes();
-}
-
-// An article's record names its article: an "item_id" of text or a number.
-bool namesAnArticle(const Json& record) {
-    const Json* id = record.is_object() ? platform::objectForKey(record, "item_id") : nullptr;
-    return id && (id->is_string() ? !id->get_ref<const std::string&>().empty() : id->is_number());
 }
 
 // The favourites: a list of the articles kept (an empty list: none are).
@@ -426,52 +442,101 @@ ZVCheckFinding documentCheck(const ZVDownloadAnswer& answer, const Json*) {
     return documentFinding(ZLDocumentBody::refusalOfBody(answer.body, answer.name, answer.mimeType));
 }
 
+// ---- what an answer holding nothing is ---------------------------------------------------------------
+
+// A state of the kind: the server says there is none (no favourites, no notifications, no toolbar).
+constexpr ZVEmptyAnswer kEmptyIsAState{false};
+// No answer of the kind: an empty body, list or object is refused and the last good copy stays.
+constexpr ZVEmptyAnswer kEmptyRefused{true};
+
+// A status lists the design's and the content's tabs, always.
+bool cacheStatusHoldsNothing(const ZVDownloadAnswer&, const Json& value) {
+    const Json* cache = platform::arrayForKey(value, "cache");
+    return value.empty() || (cache && cache->empty());
+}
+
+// A design names at least one page.
+bool templatesListHoldsNothing(const ZVDownloadAnswer&, const Json& value) {
+    const Json* templates = platform::dictionaryForKey(value, "templates");
+    if (!templates) return value.empty();
+    return std::all_of(templates->begin(), templates->end(), [](const Json& names) { return names.is_object() && names.empty(); });
+}
+
+// The ads are an object of ads; a list is the server's "no interstitial ad", a state.
+bool adsHoldNothing(const ZVDownloadAnswer&, const Json& value) { return value.is_object() && value.empty(); }
+
+bool holdsArticles(const Json& category) {
+    const Json* cid = platform::objectForKey(category, "cid");
+    const Json* list = cid ? platform::arrayForKey(category, platform::textOf(*cid)) : nullptr;
+    return list && !list->empty();
+}
+
+// A category the server still lists (its "json" is a category, not null or empty: gone) holds
+// articles, in its own list or its subcategories'; the root list ("-1") lists categories.
+bool categoryHoldsNothing(const ZVDownloadAnswer& answer, const Json& value) {
+    if (value.empty()) return true;
+    const Json* json = value.is_object() ? platform::objectForKey(value, "json") : nullptr;
+    if (answer.name == "-1") return (json ? *json : value).is_structured() && (json ? *json : value).empty();
+    if (!json || !json->is_object() || json->empty() || !platform::objectForKey(*json, "cid")) return false;
+    if (holdsArticles(*json)) return false;
+    if (const Json* subcats = platform::arrayForKey(*json, "subcats"))
+        for (const Json& sub : *subcats)
+            if (sub.is_object() && holdsArticles(sub)) return false;
+    return true;
+}
+
+// Whether `value`, an answer of a kind whose empty answer is refused, holds nothing of the kind.
+bool holdsNothing(const ZVEmptyAnswer& empty, const ZVDownloadAnswer& answer, const Json& value) {
+    if (!empty.refused) return false;
+    return empty.holdsNothing ? empty.holdsNothing(answer, value) : value.is_structured() && value.empty();
+}
+
 // ---- the table -------------------------------------------------------------------------------------
 
 const std::vector<ZVDownloadRule> kTable = {
-    // kind                              name                 JSON                        bound          page   refusal   as it came
-    {ZVDownloadKind::AppSettings, "app settings", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, appSettingsCheck},
-    {ZVDownloadKind::MessageTable, "message table", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, messageTableCheck},
-    {ZVDownloadKind::CacheStatus, "cache status", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, cacheStatusCheck},
-    {ZVDownloadKind::TemplatesList, "templates list", ZVJsonShape::Object, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, templatesListCheck},
-    {ZVDownloadKind::TemplateNames, "template names", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
-    {ZVDownloadKind::Template, "template", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::KeepLastGood, false, templateCheck},
-    {ZVDownloadKind::StyleSheet, "style sheet", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, styleSheetCheck},
-    {ZVDownloadKind::Script, "script", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, scriptCheck},
-    {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, fontCheck},
-    {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, pictureCheck},
-    {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, bundleCheck},
-    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
-    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, adsCheck},
-    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, favouritesCheck},
-    {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, documentCheck},
-    {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
-    {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
-    {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, noCheck},
-    {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, noCheck},
-    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, linkedArticleCheck},
-    {ZVDownloadKind::Category, "category", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, categoryCheck},
-    {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
-    {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, listOfObjectsCheck},
-    {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, linkedBookCheck},
-    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, false, favouriteChangeCheck},
-    {ZVDownloadKind::AppList, "app list", ZVJsonShape::ObjectOrArray, 8 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, appListCheck},
-    {ZVDownloadKind::PasswordReset, "password reset", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, false, pageCheck},
-    {ZVDownloadKind::PageData, "more articles", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, pageDataCheck},
-    {ZVDownloadKind::RemoteCall, "remote call", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::FailRequest, true, noCheck},
-    {ZVDownloadKind::GenericBackend, "backend answer", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, noCheck},
-    {ZVDownloadKind::ShortLink, "short link", ZVJsonShape::Object, 64 * 1024, false, ZVRefusalEffect::FailRequest, false, shortLinkCheck},
-    {ZVDownloadKind::ShortUrl, "short URL", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, false, shortUrlCheck},
-    {ZVDownloadKind::SlideshowStyle, "slideshow style", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::NothingKept, false, slideshowStyleCheck},
-    {ZVDownloadKind::NotificationList, "notifications", ZVJsonShape::ObjectOrArray, 2 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, false, notificationListCheck},
-    {ZVDownloadKind::TemplateStamp, "templates' time stamp", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::KeepLastGood, false, stampCheck},
-    {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, false, successReportCheck},
-    {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, false, workspaceStatusCheck},
-    {ZVDownloadKind::DeviceInformation, "device information", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
-    {ZVDownloadKind::AnalyticsRecord, "analytics record", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, true, noCheck},
+    // kind, name, JSON, bound, page, refusal, empty answer, as it came, own check
+    {ZVDownloadKind::AppSettings, "app settings", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, appSettingsCheck},
+    {ZVDownloadKind::MessageTable, "message table", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, messageTableCheck},
+    {ZVDownloadKind::CacheStatus, "cache status", ZVJsonShape::Object, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, cacheStatusHoldsNothing}, false, cacheStatusCheck},
+    {ZVDownloadKind::TemplatesList, "templates list", ZVJsonShape::Object, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, templatesListHoldsNothing}, false, templatesListCheck},
+    {ZVDownloadKind::TemplateNames, "template names", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, templateNamesCheck},
+    {ZVDownloadKind::Template, "template", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, templateCheck},
+    {ZVDownloadKind::StyleSheet, "style sheet", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, styleSheetCheck},
+    {ZVDownloadKind::Script, "script", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, scriptCheck},
+    {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, fontCheck},
+    {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, pictureCheck},
+    {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, bundleCheck},
+    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, adsHoldNothing}, false, adsCheck},
+    {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, favouritesCheck},
+    {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, documentCheck},
+    {ZVDownloadKind::Books, "books", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::CustomContent, "custom content", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::Reviews, "reviews", ZVJsonShape::Object, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::PushRegistration, "push registration", ZVJsonShape::Any, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::DeepLinkArticle, "linked article", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, linkedArticleCheck},
+    {ZVDownloadKind::Category, "category", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, categoryHoldsNothing}, false, categoryCheck},
+    {ZVDownloadKind::ArticleList, "article list", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, articleListCheck},
+    {ZVDownloadKind::BookList, "book list", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, listOfObjectsCheck},
+    {ZVDownloadKind::LinkedBook, "linked book", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, linkedBookCheck},
+    {ZVDownloadKind::FavouriteChange, "favourite change", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyRefused, false, favouriteChangeCheck},
+    {ZVDownloadKind::AppList, "app list", ZVJsonShape::ObjectOrArray, 8 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, appListCheck},
+    {ZVDownloadKind::PasswordReset, "password reset", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyRefused, false, pageCheck},
+    {ZVDownloadKind::PageData, "more articles", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, pageDataCheck},
+    {ZVDownloadKind::RemoteCall, "remote call", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyIsAState, true, noCheck},
+    {ZVDownloadKind::GenericBackend, "backend answer", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::ShortLink, "short link", ZVJsonShape::Object, 64 * 1024, false, ZVRefusalEffect::FailRequest, kEmptyRefused, false, shortLinkCheck},
+    {ZVDownloadKind::ShortUrl, "short URL", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, kEmptyRefused, false, shortUrlCheck},
+    {ZVDownloadKind::SlideshowStyle, "slideshow style", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, slideshowStyleCheck},
+    {ZVDownloadKind::NotificationList, "notifications", ZVJsonShape::ObjectOrArray, 2 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, notificationListCheck},
+    {ZVDownloadKind::TemplateStamp, "templates' time stamp", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, stampCheck},
+    {ZVDownloadKind::SignInCheck, "sign-in check", ZVJsonShape::Object, 1 * kMebibyte, false, ZVRefusalEffect::FailRequest, kEmptyRefused, false, successReportCheck},
+    {ZVDownloadKind::WorkspaceStatus, "workspace status", ZVJsonShape::Object, 256 * 1024, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, workspaceStatusCheck},
+    {ZVDownloadKind::DeviceInformation, "device information", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, true, noCheck},
+    {ZVDownloadKind::AnalyticsRecord, "analytics record", ZVJsonShape::None, 64 * 1024, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, true, noCheck},
     // A server that answers, whatever it answers (a 404, a 500, an error page), is reachable; only
     // a transfer that fails is not. The bound is the transport's own for the probe's request.
-    {ZVDownloadKind::ReachabilityProbe, "reachability probe", ZVJsonShape::None, 4 * kMebibyte, true, ZVRefusalEffect::FailRequest, true, noCheck, true},
+    {ZVDownloadKind::ReachabilityProbe, "reachability probe", ZVJsonShape::None, 4 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyIsAState, true, noCheck, true},
 };
 
 ZVGateVerdict refused(ZVRefusal refusal, std::string reason) {
@@ -572,6 +637,7 @@ const char* describe(ZVRefusal refusal) {
         case ZVRefusal::WebPage: return "an HTML page";
         case ZVRefusal::WrongType: return "an answer of another type";
         case ZVRefusal::NotJson: return "an answer that is not JSON";
+        case ZVRefusal::PastLimits: return "JSON past the reader's limits";
         case ZVRefusal::ErrorObject: return "an error object";
         case ZVRefusal::WrongShape: return "JSON of the wrong shape";
         case ZVRefusal::NothingInside: return "an empty list or object";
@@ -587,8 +653,10 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
     const std::string what = rule.name;
     const auto size = static_cast<long long>(answer.body.size());
     if (auto refusal = transferRefusal(kind, answer, size)) return std::move(*refusal);
+    // An empty body is no JSON, and no answer of a kind that holds something.
+    if (size == 0 && (rule.json != ZVJsonShape::None || rule.empty.refused))
+        return refused(ZVRefusal::Empty, what + ": empty answer");
     if (rule.asItCame) return {};
-    if (size == 0) return refused(ZVRefusal::Empty, what + ": empty answer");
     const std::string type = lowerCase(answer.mimeType);
     const bool htmlType = type == "text/html" || type == "application/xhtml+xml";
     if (!rule.isPage && (htmlType || looksLikeWebPage(answer.body)))
@@ -596,8 +664,11 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
 
     ZVGateVerdict verdict;
     if (rule.json != ZVJsonShape::None) {
-        auto value = platform::parseJson(answer.body);
+        std::string why;
+        platform::JsonFailure failure = platform::JsonFailure::None;
+        auto value = platform::parseJson(answer.body, &why, &failure);
         if (!value) {
+            if (failure == platform::JsonFailure::PastLimits) return refused(ZVRefusal::PastLimits, what + ": " + why);
             return refused(ZVRefusal::NotJson, what + ": not JSON");
         } else {
             // A report that says it failed is refused whatever else it holds; where no report is
@@ -619,6 +690,9 @@ ZVGateVerdict judge(ZVDownloadKind kind, const ZVDownloadAnswer& answer) {
     const Json* value = verdict.value ? &*verdict.value : nullptr;
     ZVCheckFinding own = rule.ownCheck(normalized, value);
     if (!own.passed()) return refusedByOwnCheck(kind, std::move(own), value);
+    // An answer of its kind that holds none of the kind's items, where that is no state of it.
+    if (value && holdsNothing(rule.empty, normalized, *value))
+        return refused(ZVRefusal::NothingInside, what + ": an answer that holds nothing of its kind");
     return verdict;
 }
 

@@ -78,7 +78,8 @@ enum class ZVRefusal {
     Cut,          // shorter than its announced length, or a whole that is not whole (a PDF)
     WebPage,      // an HTML page where the kind is no page
     WrongType,    // the answer's type says it is something else
-    NotJson,      // the kind is JSON and the body does not parse
+    NotJson,      // the kind is JSON and the body is no JSON text
+    PastLimits,   // JSON past the reader's own limits (nesting deeper than it reads, a number past the double range)
     ErrorObject,  // a JSON object that reports a failure ({"error": …}, {"success": "0"}, …)
     WrongShape,   // JSON of the wrong shape (an array for an object, a list without its items)
     NothingInside,  // an empty list or object where the kind holds something (no templates, no ads)
@@ -126,6 +127,16 @@ struct ZVGateVerdict {
     bool accepted() const { return refusal == ZVRefusal::None; }
 };
 
+// Whether an answer that holds none of the kind's items is a state of the kind (no favourites, no
+// notifications, no toolbars: the server says there are none) or no answer of it (the settings, the
+// templates, the articles of a category the server lists): refused, so the last good copy stays
+// and the refusal is told. Every row says which; where it is refused, `holdsNothing` says where the
+// items are (null: the answer is an empty list or object, or an empty body).
+struct ZVEmptyAnswer {
+    bool refused;
+    bool (*holdsNothing)(const ZVDownloadAnswer& answer, const platform::Json& value) = nullptr;
+};
+
 struct ZVDownloadRule {
     ZVDownloadKind kind;
     const char* name;        // for the log and the failure's words
@@ -133,6 +144,7 @@ struct ZVDownloadRule {
     long long maximumBytes;  // after decoding
     bool isPage;             // an HTML page is what it is (a template)
     ZVRefusalEffect effect;
+    ZVEmptyAnswer empty;
     // The caller hands the answer on as it came (a page's own call): only the status, the size
     // and the announced length are judged, and an empty answer is one.
     bool asItCame;

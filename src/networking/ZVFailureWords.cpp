@@ -84,6 +84,12 @@ ZVFailureText wordsFor(const ZVFailure& failure) {
         const std::string reason = error ? transportReason(*error) : std::string();
         text = {"AnswerTooLargeTitle", "AnswerTooLargeMsg",
                 what + "the answer is too large" + (reason.empty() ? std::string(".") : " (" + reason + ")."), "tooLarge"};
+    } else if (failure.refusal == ZVRefusal::PastLimits) {
+        // JSON the reader refuses by its own limits: it is JSON, and no answer the reader reads.
+        text = {"AnswerPastLimitsTitle", "AnswerPastLimitsMsg",
+                what + "the server answered with JSON past the reader's limits (nested deeper than " +
+                    std::to_string(platform::kMaximumJsonDepth) + " levels, or a number past the double range).",
+                "tooLarge"};
     } else if (code == platform::URLErrorNetworkConnectionLost || failure.refusal == ZVRefusal::Cut) {
         text = {"AnswerBrokeOffTitle", "AnswerBrokeOffMsg", what + "the answer broke off before its end.", "brokeOff"};
     } else if (code == platform::URLErrorCannotDecodeContentData || code == platform::URLErrorBadServerResponse) {

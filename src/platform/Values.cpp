@@ -192,33 +192,111 @@ std::string toPrettyJsonText(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
+namespace {
+
+// The bytes at `at` read as UTF-8: the length of the character they begin, or, when they are no
+// character, the length of the longest start of one (at least 1): what a browser's decoder
+// replaces by one U+FFFD.
+struct Utf8Step {
+    size_t length;
+    bool valid;
+};
+
+Utf8Step utf8Step(const unsigned char* p, size_t n, size_t at) {
+    const unsigned char c = p[at];
+    if (c < 0x80) return {1, true};
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;        // no overlong forms
+        else if (c == 0xED) high = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;
+        else if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return {1, false};
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if (at + k >= n) return {k, false};
+        const unsigned char byte = p[at + k];
+        if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return {k, false};
+    }
+    return {length, true};
+}
+
+// The code unit of the four hex digits at `at`, when there are four.
+std::optional<unsigned> hexUnit(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    unsigned unit = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+}
+
+// JSON text whose strings hold only well-formed Unicode: a byte sequence that is no UTF-8 becomes
+// U+FFFD, an escaped surrogate half without its other half "\ufffd". Nothing outside strings
+// changes (what is wrong there is no JSON at all). Nullopt when nothing needs it, as a rule: the
+// text is then read as it is, uncopied.
+std::optional<std::string> withWellFormedStrings(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    std::optional<std::string> repaired;
+    size_t copied = 0;  // text before this is in `repaired`
+    const auto replace = [&](size_t at, size_t length, std::string_view with) {
+        if (!repaired) repaired.emplace().reserve(n + 16);
+        repaired->append(text.substr(copied, at - copied));
+        repaired->append(with);
+        copied = at + length;
+    };
+    bool inString = false;
     for (size_t i = 0; i < n;) {
         const unsigned char c = p[i];
-        if (c < 0x80) {
+        if (c == '"') {
+            inString = !inString;
             ++i;
-            continue;
-        }
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;        // no overlong forms
-            else if (c == 0xED) high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            else if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+        } else if (!inString || (c >= 0x20 && c < 0x80 && c != '\\')) {
+            ++i;
+        } else if (c == '\\') {
+            const std::optional<unsigned> unit = i + 1 < n && p[i + 1] == 'u' ? hexUnit(text, i + 2) : std::nullopt;
+            if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {
+                i += unit ? 6 : 2;  // another escape (one that is malformed is the parser's to refuse)
+                continue;
+            }
+            const std::optional<unsigned> next =
+                *unit <= 0xDBFF && i + 7 < n && p[i + 6] == '\\' && p[i + 7] == 'u' ? hexUnit(text, i + 8) : std::nullopt;
+            if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+                i += 12;  // a whole pair
+                continue;
+            }
+            replace(i, 6, "\\ufffd");
+            i += 6;
+        } else if (c >= 0x80) {
+            const Utf8Step step = utf8Step(p, n, i);
+            if (!step.valid) replace(i, step.length, "\xEF\xBF\xBD");
+            i += step.length;
         } else {
-            return false;
+            ++i;  // a control character: the parser refuses it, as a browser does
         }
-        if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
-        for (size_t k = 2; k < length; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-        i += length;
+    }
+    if (repaired) repaired->append(text.substr(copied));
+    return repaired;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        const Utf8Step step = utf8Step(p, bytes.size(), i);
+        if (!step.valid) return false;
+        i += step.length;
     }
     return true;
 }
@@ -284,10 +362,15 @@ public:
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
         if (error_.empty()) error_ = e.what();
+        // The library's "number overflow" (out_of_range.406): a number past the double range.
+        if (e.id == 406) pastLimits_ = true;
         return false;
     }
 
     const std::string& error() const { return error_; }
+    // The text was refused for a limit of the reader's own, not for being no JSON (so far as it
+    // was read: a text refused for its depth is not read further).
+    bool pastLimits() const { return pastLimits_; }
 
 private:
     static constexpr size_t kLinearKeys = 16;
@@ -315,6 +398,7 @@ private:
     bool open(Json&& container) {
         if (open_.size() >= static_cast<size_t>(kMaximumJsonDepth)) {
             error_ = "arrays and dictionaries nested deeper than " + std::to_string(kMaximumJsonDepth);
+            pastLimits_ = true;
             return false;
         }
         open_.push_back(Frame{put(std::move(container)), {}, nullptr});
@@ -337,6 +421,7 @@ private:
     std::vector<Frame> open_;
     Json* pendingValue_ = nullptr;
     std::string error_;
+    bool pastLimits_ = false;
 };
 
 }  // namespace
@@ -347,16 +432,20 @@ std::atomic<unsigned long long> gJsonTextParsed{0};
 
 unsigned long long jsonTextParsed() { return gJsonTextParsed.load(std::memory_order_relaxed); }
 
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
+std::optional<Json> parseJson(std::string_view text, std::string* error, JsonFailure* failure) {
     gJsonTextParsed.fetch_add(text.size(), std::memory_order_relaxed);
+    if (failure) *failure = JsonFailure::None;
+    const std::optional<std::string> repaired = withWellFormedStrings(text);
+    const std::string_view read = repaired ? std::string_view(*repaired) : text;
     Json value;
     BoundedJsonBuilder builder(value);
     try {
-        if (Json::sax_parse(text.begin(), text.end(), &builder)) return value;
+        if (Json::sax_parse(read.begin(), read.end(), &builder)) return value;
         if (error) *error = builder.error().empty() ? "not a JSON value" : builder.error();
     } catch (const std::exception& e) {
         if (error) *error = e.what();
     }
+    if (failure) *failure = builder.pastLimits() ? JsonFailure::PastLimits : JsonFailure::NotJson;
     return std::nullopt;
 }
 

@@ -80,12 +80,19 @@ bool isValidUtf8(std::string_view bytes);
 // copying, filling pages) never meets a deeper tree; values built in code are shallow.
 inline constexpr int kMaximumJsonDepth = 256;
 
-// Parses JSON text; nullopt on anything that is not a JSON value within the limits, with the
-// reason in *error: malformed text, nesting deeper than kMaximumJsonDepth, a number out of the
-// double range (1e400). Never throws (out of memory aside). A dictionary holding the same key
-// twice keeps the key's first place and its last value. Time is linear in the text's length, also
-// for dictionaries with many keys.
-std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr);
+// Why a text was not read as a value: it is no JSON, or it is JSON past the limits the reader
+// sets itself (nesting deeper than kMaximumJsonDepth, a number out of the double range).
+enum class JsonFailure { None, NotJson, PastLimits };
+
+// Parses JSON text as a browser reads it; nullopt on anything that is not a JSON value within the
+// limits, with the reason in *error and its class in *failure: malformed text, nesting deeper than
+// kMaximumJsonDepth, a number out of the double range (1e400). A text that is not well-formed
+// Unicode is no reason to refuse the value: a byte that is no UTF-8 (each longest broken sequence)
+// and an escaped surrogate half without its other half ("\ud83d") each read as U+FFFD where they
+// stand. Never throws (out of memory aside). A dictionary holding the same key twice keeps the
+// key's first place and its last value. Time is linear in the text's length, also for
+// dictionaries with many keys.
+std::optional<Json> parseJson(std::string_view text, std::string* error = nullptr, JsonFailure* failure = nullptr);
 // The JSON text parseJson has read in this process, in bytes: a large answer is parsed once, and
 // a test can tell.
 unsigned long long jsonTextParsed();

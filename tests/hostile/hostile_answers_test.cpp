@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -225,6 +226,80 @@ TEST_F(HostileAnswers, ALinkAnsweredWithWhatIsNotItsArticleOrBookOpensNothingAnd
     EXPECT_NE(run.out.find(ZVFailureWords::wordsFor({ZVDownloadKind::DeepLinkArticle, std::nullopt, 200, ZVRefusal::NotItsKind}).detail()),
               std::string::npos)
         << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+size_t countOf(const std::vector<std::string>& paths, const std::string& part) {
+    return static_cast<size_t>(std::count_if(paths.begin(), paths.end(), [&part](const std::string& p) {
+        return p.find(part) != std::string::npos;
+    }));
+}
+
+// A section title cut mid-emoji (a lone surrogate escape) or holding a byte that is no UTF-8 is JSON
+// as a browser reads it: the first launch reaches its home page with U+FFFD in the title's place,
+// and nothing says the content is not JSON.
+TEST_F(HostileAnswers, AFirstLaunchReadsABrokenTitleAsABrowserDoes) {
+    const std::string made = scratch_.path() + "/honest";
+    ASSERT_EQ(launch(made, "honest").exitCode, 0);
+    // The content answer that carries the section titles, as the server gave it.
+    std::string contentPath;
+    for (const auto& path : server_->requestPaths())
+        if (path.find("/getjson/jsonObject/") != std::string::npos) {
+            const std::string honest = zvtest::post(server_->domainURL() + path.substr(std::string("/6.0/").size()));
+            if (honest.find("\"Culture\"") != std::string::npos) contentPath = path.substr(0, path.find('?'));
+        }
+    ASSERT_FALSE(contentPath.empty()) << "no content answer names the section Culture";
+    const std::string honest = zvtest::post(server_->domainURL() + contentPath.substr(std::string("/6.0/").size()));
+    int index = 0;
+    for (const std::string& broken : {std::string("\\ud83d"), std::string("\xFF")}) {
+        SCOPED_TRACE(broken == "\xFF" ? "a byte 0xFF" : "a lone surrogate escape");
+        std::string body = honest;
+        for (size_t at = body.find("\"Culture\""); at != std::string::npos; at = body.find("\"Culture\"", at + 1))
+            body.insert(at + 8, " " + broken);
+        server_->setRoute(HostileRoute{contentPath, Misbehaviour::Text, body});
+        const auto run = launch(scratch_.path() + "/broken" + std::to_string(index), "broken" + std::to_string(index));
+        ++index;
+        ASSERT_GT(server_->hits(), 0) << "not asked for";
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.log.substr(0, 3000);
+        EXPECT_EQ((run.out + run.log).find("not JSON"), std::string::npos) << run.out;
+    }
+}
+
+// A templates list one of whose pages comes as no page (a number, null, a list): the launch goes on
+// with the pages that came and says which entry it refused, and does not take the list for the
+// whole design: the next launch, the server honest again, asks for the list again.
+TEST_F(HostileAnswers, ATemplatesListWithABrokenEntryIsAskedForAgain) {
+    const std::string net = zvtest::samplePublication().netId;
+    const std::string route = "/6.0/getjson/getAllActiveTmpl/" + net;
+    const auto honest = platform::parseJson(zvtest::post(server_->domainURL() + "getjson/getAllActiveTmpl/" + net));
+    ASSERT_TRUE(honest && honest->contains("templates"));
+    std::string kind, name;
+    for (const auto& [key, pages] : (*honest)["templates"].items())
+        if (pages.is_object() && !pages.empty()) kind = key, name = std::prev(pages.end()).key();
+    ASSERT_FALSE(name.empty());
+    int index = 0;
+    for (const platform::Json& broken : {platform::Json(7), platform::Json(nullptr), platform::Json::array({"x"})}) {
+        SCOPED_TRACE(broken.dump());
+        platform::Json answer = *honest;
+        answer["templates"][kind][name] = broken;
+        const std::string home = scratch_.path() + "/entry" + std::to_string(index);
+        server_->setRoute(HostileRoute{route, Misbehaviour::Text, answer.dump()});
+        const auto first = launch(home, "entry" + std::to_string(index++));
+        ASSERT_GT(server_->hits(), 0) << "not asked for";
+        EXPECT_EQ(first.exitCode, 0) << first.out << first.log.substr(0, 3000);
+        const std::string told = "the templates list's entry " + kind + "/" + name + " (a JSON " + broken.type_name() +
+                                 ", not a page) was refused; the next launch asks for the design again";
+        EXPECT_NE(first.log.find(told), std::string::npos) << "not told as \"" << told << "\"";
+
+        server_->setRoute(std::nullopt);
+        const size_t asked = countOf(server_->requestPaths(), "getAllActiveTmpl");
+        const auto next = launch(home, "entry-next" + std::to_string(index));
+        EXPECT_EQ(next.exitCode, 0) << next.out;
+        EXPECT_GT(countOf(server_->requestPaths(), "getAllActiveTmpl"), asked) << "the list was not asked for again";
+    }
 }
 
 }  // namespace

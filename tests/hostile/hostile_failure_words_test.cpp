@@ -78,6 +78,13 @@ TEST_F(HostileFailureWords, EachFailureIsToldAtOnceInWordsThatNameIt) {
         {"settings broken off", {settings, Misbehaviour::Cut}, "The answer broke off", "The app settings: the answer broke off"},
         {"bytes after the answer", {content, Misbehaviour::Text, R"([{"cid":"101","name":"News"}] and more)"},
          "Unexpected answer", "The content: the server answered with an answer that is not JSON."},
+        // JSON the reader refuses by its own limits is told as that: it is JSON.
+        {"a templates list nested 10,000 deep",
+         {templates, Misbehaviour::Text, R"({"templates":{"1":{"home":"<div>"}},"more":)" + std::string(10000, '[') + std::string(10000, ']') + "}"},
+         "Answer past the reader's limits", "The templates list: the server answered with JSON past the reader's limits"},
+        {"a cache status with a number past the double range",
+         {"/6.0/cache/cacheStatus/" + net, Misbehaviour::Text, R"({"cache":[{"tab":"4","updated_datetime":1e400}]})"},
+         "Answer past the reader's limits", "The cache status: the server answered with JSON past the reader's limits"},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -25,25 +25,62 @@ std::string nested(int depth, const char* open, const char* close) {
 }  // namespace
 
 TEST(JsonLimits, RefusesTextThatIsNotAValueWithinTheLimits) {
-    struct Case { std::string name; std::string text; std::string reason; };
+    using platform::JsonFailure;
+    struct Case { std::string name; std::string text; std::string reason; JsonFailure failure; };
     const Case cases[] = {
-        {"arrays 100000 deep", nested(100000, "[", "]"), "nested deeper"},
-        {"dictionaries 100000 deep", nested(100000, "{\"a\":", "}"), "nested deeper"},
-        {"one level past the limit", nested(kMaximumJsonDepth + 1, "[", "]"), "nested deeper"},
-        {"unclosed nesting", std::string(100000, '['), "nested deeper"},
-        {"number past the double range", "1e400", "number overflow"},
-        {"negative number past the range", "{\"a\":[-1e400]}", "number overflow"},
-        {"malformed", "{\"a\":", "parse error"},
-        {"invalid UTF-8 in a text", "[\"\xff\"]", "parse error"},
-        {"empty", "", "parse error"},
-        {"trailing bytes", "{} x", "parse error"},
+        {"arrays 100000 deep", nested(100000, "[", "]"), "nested deeper", JsonFailure::PastLimits},
+        {"dictionaries 100000 deep", nested(100000, "{\"a\":", "}"), "nested deeper", JsonFailure::PastLimits},
+        {"one level past the limit", nested(kMaximumJsonDepth + 1, "[", "]"), "nested deeper", JsonFailure::PastLimits},
+        {"unclosed nesting", std::string(100000, '['), "nested deeper", JsonFailure::PastLimits},
+        {"number past the double range", "1e400", "number overflow", JsonFailure::PastLimits},
+        {"negative number past the range", "{\"a\":[-1e400]}", "number overflow", JsonFailure::PastLimits},
+        {"malformed", "{\"a\":", "parse error", JsonFailure::NotJson},
+        {"a byte that is no UTF-8 outside a text", "[1]\xff", "parse error", JsonFailure::NotJson},
+        {"a control character in a text", "[\"a\x01\"]", "parse error", JsonFailure::NotJson},
+        {"a malformed escape", "[\"\\u12\"]", "parse error", JsonFailure::NotJson},
+        {"empty", "", "parse error", JsonFailure::NotJson},
+        {"trailing bytes", "{} x", "parse error", JsonFailure::NotJson},
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(parseJson(c.text, &error)) << c.name;
+        JsonFailure failure = JsonFailure::None;
+        EXPECT_FALSE(parseJson(c.text, &error, &failure)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(failure, c.failure) << c.name;
         EXPECT_FALSE(parseJson(c.text)) << c.name << " without an error out-parameter";
     }
+}
+
+// A browser reads a text that is not well-formed Unicode: what is broken reads as U+FFFD where it
+// stands (one for each longest broken byte sequence, as its decoder does), and the rest as it came.
+TEST(JsonLimits, TextsThatAreNotWellFormedUnicodeReadWithReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case { std::string name; std::string text; std::string reads; };
+    const Case cases[] = {
+        {"a title cut mid-emoji", R"(["Culture \ud83d"])", "Culture " + fffd},
+        {"a low half alone", R"(["\udc00 tide"])", fffd + " tide"},
+        {"a high half before another escape", R"(["\ud83d\u0041"])", fffd + "A"},
+        {"two high halves", R"(["\ud83d\ud83d\ude00"])", fffd + "\xF0\x9F\x98\x80"},
+        {"a whole pair stays", R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},
+        {"an escaped backslash before u", R"(["\\ud83d"])", "\\ud83d"},
+        {"a raw byte 0xFF", "[\"Culture \xFF\"]", "Culture " + fffd},
+        {"a sequence cut short", "[\"a\xE2\x82" "b\"]", "a" + fffd + "b"},
+        {"an overlong form", "[\"\xC0\xAF\"]", fffd + fffd},
+        {"a surrogate in UTF-8", "[\"\xED\xA0\x80\"]", fffd + fffd + fffd},
+        {"a sequence cut at the text's end", "[\"\xF0\x9F\x98\"]", fffd},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        platform::JsonFailure failure = platform::JsonFailure::NotJson;
+        const auto value = parseJson(c.text, &error, &failure);
+        ASSERT_TRUE(value) << c.name << ": " << error;
+        EXPECT_EQ(failure, platform::JsonFailure::None) << c.name;
+        EXPECT_EQ(value->at(0).get<std::string>(), c.reads) << c.name;
+    }
+    // In a key, and beside the rest of the answer untouched.
+    const auto keyed = parseJson("{\"t\xFF\":\"\\ud83d\",\"ok\":\"caf\xC3\xA9\",\"n\":[1,2]}");
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(*keyed, Json::parse("{\"t\xEF\xBF\xBD\":\"\xEF\xBF\xBD\",\"ok\":\"caf\xC3\xA9\",\"n\":[1,2]}"));
 }
 
 TEST(JsonLimits, AcceptsNestingUpToTheLimitAndThatValueCanBePrintedAndCopied) {

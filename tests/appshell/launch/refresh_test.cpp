@@ -442,6 +442,8 @@ TEST_F(RefreshTest, ARefreshWhoseAnswerFailsTellsThePageTheFailureNeverRefreshed
           .contentType = "text/html"},
          "invalidAnswer"},
         {"the cache status answers 500", {.path = "/6.0/cache/cacheStatus/*", .status = 500}, "serverError"},
+        // The server still lists the category: no articles is no answer of it.
+        {"the category answers an empty list", {.path = "/6.0/getjson/articles/40374/101*", .body = "[]"}, "invalidAnswer"},
     };
     ASSERT_NO_FATAL_FAILURE(bump(5, "101"));
     for (const Case& c : cases) {
@@ -470,6 +472,10 @@ TEST_F(RefreshTest, ARefreshWhoseAnswerFailsTellsThePageTheFailureNeverRefreshed
             << answer << "\n" << lastLines(log, 60);
         EXPECT_EQ(answer.find("Second edition: 101"), std::string::npos) << answer;
         EXPECT_FALSE(modelHolds("Second edition: 101"));
+        // The card keeps the articles it had.
+        const auto category = ZVDataSourceManager::sharedInstance().getCategoryJsonWithID("101");
+        const Json* articles = category ? platform::arrayForKey(*category, "101") : nullptr;
+        EXPECT_TRUE(articles && !articles->empty()) << "the category's articles are gone";
         platform::AlertView::resetForTesting();
         delegate().setIsAlertBeingDisplayed(false);
         ASSERT_TRUE(runToHomePage()) << lastLines(log, 60);

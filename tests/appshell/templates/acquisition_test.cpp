@@ -381,6 +381,9 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
         {.path = path, .body = R"({"templates": {"categories": )"},
         {.path = path, .body = "<html>maintenance</html>", .contentType = "text/html"},
         {.path = path, .status = 500, .body = R"({"error":"boom"})"},
+        // A list whose pages do not all come: the design is not taken whole.
+        {.path = path, .body = R"({"header":"","footer":"","templates":{"categories":{"home.html":"<div>home</div>","other.html":7}}})"},
+        {.path = path, .body = R"({"header":"","footer":"","templates":{"categories":{"home.html":"<div>home</div>","other.html":null}}})"},
     };
     startServer();
     setSettings(sampleSettings());
@@ -405,6 +408,8 @@ TEST_F(TemplatesTest, AnnouncedDesignIsAskedForAgainUntilItIsStored) {
 
         app().getAllTemplates();
         finishDownloads();
+        // The launch ends: what it staged goes live.
+        ZVCommitPoint::commit("the launch ends");
 
         statusStep();
         EXPECT_TRUE(model().isTemplatesDataUpdated()) << "the lost design is still announced";

@@ -389,6 +389,39 @@ TEST(DownloadGate, EachRowTakesOnlyItsKindAndRefusesInTheClassOfWhatWasWrong) {
         {ZVDownloadKind::AppSettings, R"({})", ZVRefusal::NothingInside},
         {ZVDownloadKind::MessageTable, R"([])", ZVRefusal::NothingInside},
         {ZVDownloadKind::CacheStatus, R"({})", ZVRefusal::NothingInside},
+        // Each row says whether an answer holding none of its items is a state of its kind. No
+        // articles for a category the server lists, no status entries, no template: refused.
+        {ZVDownloadKind::ArticleList, R"([])", ZVRefusal::NothingInside},
+        {ZVDownloadKind::ArticleList, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"12","category_title":"News","12":[]}})", ZVRefusal::NothingInside, "12"},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"12","12":[],"subcats":[{"cid":"13","13":[]}]}})", ZVRefusal::NothingInside, "12"},
+        {ZVDownloadKind::Category, R"({"json":[]})", ZVRefusal::NothingInside, "-1"},
+        {ZVDownloadKind::Category, R"([])", ZVRefusal::NothingInside, "-1"},
+        {ZVDownloadKind::CacheStatus, R"({"cache":[]})", ZVRefusal::NothingInside},
+        // A category's articles may all be in its subcategories; a category gone is a state.
+        {ZVDownloadKind::Category, R"({"json":{"cid":"12","12":[],"subcats":[{"cid":"13","13":[{"item_id":"1"}]}]}})", ZVRefusal::None, "12"},
+        {ZVDownloadKind::Category, R"({"json":null})", ZVRefusal::None, "12"},
+        {ZVDownloadKind::Category, R"({"json":{}})", ZVRefusal::None, "12"},
+        // No favourites, notifications, books, accounts or toolbars: the server says there are none.
+        {ZVDownloadKind::Favourites, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::NotificationList, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::BookList, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::AppList, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::TemplateNames, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::TemplateNames, R"({"names":["home"]})", ZVRefusal::WrongShape},
+        {ZVDownloadKind::TemplateNames, R"("home")", ZVRefusal::WrongShape},
+        // The records of a list are records of its kind.
+        {ZVDownloadKind::ArticleList, R"([{"item_id":"1"},{}])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::ArticleList, R"([{"item_id":"1"},7])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::Category, R"({"json":{"cid":"12","12":[{"item_id":"1"},"x"]}})", ZVRefusal::WrongShape, "12"},
+        {ZVDownloadKind::CacheStatus, R"({"cache":[{"tab":"4"},7]})", ZVRefusal::WrongShape},
+        // JSON is read as a browser reads it: a broken text is no reason to refuse the answer.
+        {ZVDownloadKind::ArticleList, "[{\"item_id\":\"1\",\"item_title\":\"Culture \\ud83d\"}]", ZVRefusal::None},
+        {ZVDownloadKind::TemplatesList, "{\"templates\":{\"1\":{\"home\":\"<div>\xFF</div>\"}}}", ZVRefusal::None},
+        // JSON past the reader's own limits is refused as that, not as an answer that is no JSON.
+        {ZVDownloadKind::TemplatesList, R"({"templates":{"1":{"home":"<div>"}},"version":1e400})", ZVRefusal::PastLimits},
+        {ZVDownloadKind::CacheStatus, "{\"cache\":" + std::string(10000, '[') + std::string(10000, ']') + "}", ZVRefusal::PastLimits},
+        {ZVDownloadKind::Content, R"({"skeleton":[{"cid":"1","order":-1e400}]})", ZVRefusal::PastLimits},
     };
     for (const auto& c : cases) {
         const ZVDownloadAnswer answer{c.status, c.mimeType, c.body, -1, c.name};

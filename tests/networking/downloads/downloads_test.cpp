@@ -421,7 +421,7 @@ TEST_F(DownloadsTest, RootAnswersChangeTheModelOnlyWhenTheyAreValid) {
     const size_t roots = samplePublication().categories.size();
     const Case cases[] = {
         {"-1 with a list replaces the model", "-1", R"([{"cid":7}])", 1, false},
-        {"-1 with an object keeps it", "-1", R"({"json":[]})", roots, true},
+        {"-1 with an empty list keeps it", "-1", R"({"json":[]})", roots, true, true},
         {"null json keeps the category", "101", R"({"json":null})", roots, true},
         {"text json keeps the category", "101", R"({"json":"gone"})", roots, true, true},
         {"another category keeps the category", "101", R"({"json":{"cid":"102","102":[]}})", roots, true, true},

@@ -53,6 +53,11 @@ TEST(FailureWords, EachFailureNamesItsOwnCause) {
          "PARSE_ERROR", "invalidAnswer", "The linked article: the server answered HTTP status 201, where only 200 carries this answer."},
         {"an answer that holds nothing", {ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::NothingInside},
          "PARSE_ERROR", "invalidAnswer", "The templates list: the server answered with an empty list or object."},
+        // JSON the reader refuses by its own limits is no answer that is not JSON.
+        {"JSON past the reader's limits", {ZVDownloadKind::CacheStatus, std::nullopt, 200, ZVRefusal::PastLimits},
+         "AnswerPastLimitsTitle", "tooLarge",
+         "The cache status: the server answered with JSON past the reader's limits (nested deeper than 256 levels, or a "
+         "number past the double range)."},
         {"a 201 with nothing", {ZVDownloadKind::Content, std::nullopt, 201, ZVRefusal::Empty}, "PARSE_ERROR",
          "invalidAnswer", "The content: the server answered HTTP status 201 without the answer asked for."},
         {"a 200 with nothing", {ZVDownloadKind::Content, std::nullopt, 200, ZVRefusal::Empty}, "PARSE_ERROR",
