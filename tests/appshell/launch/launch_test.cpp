@@ -287,17 +287,22 @@ TEST_F(LaunchTest, AHomePageLateAfterTheLaunchsContentIsStoredIsNoSlowConnection
 // transfer for a few turns of the loop; it ends, and the launch reaches its home page.
 TEST_F(LaunchTest, AnAnswerStillComingWhenTheTimerFallsDueIsNoSlowConnection) {
     startServer();
-    server->addRouteKnob({.path = "/6.0/getjson/jsonObject/*", .delayMs = 400, .times = 1});
+    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .delayMs = 1000, .times = 1});
     makeBundle();
     newProcess();
     platform::LogCapture log;
     launch();
-    ASSERT_TRUE(runUntil([&] { return countRequests("getjson/jsonObject") > 0; }, 39)) << lastLines(log);
+    // The loop turns in short slices until the status (asked on the launch's own queue) is on
+    // its way: a request reaching the server posts nothing to the loop.
+    while (countRequests("cache/cacheStatus") == 0 && loop->now() < 30)
+        loop->runUntil([&] { return countRequests("cache/cacheStatus") > 0; }, 0.05);
+    ASSERT_GT(countRequests("cache/cacheStatus"), 0) << lastLines(log);
     auto timer = delegate().appLaunchGlobalTimer();
     ASSERT_NE(timer, nullptr);
     ASSERT_FALSE(delegate().isViewAddedToWindow());
     // The clock passes the timer in one step; the answer is still on its way.
     loop->advance(timer->fireDate() - loop->now() + 0.01);
+    loop->drain();
     EXPECT_FALSE(alertShown(1)) << "the timer called a transfer on its way slow without watching it";
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     EXPECT_FALSE(alertShown(1)) << lastLines(log);
@@ -321,8 +326,8 @@ TEST_F(LaunchTest, ALaunchWhoseLastTransferTimedOutSaysSoAtOnce) {
     auto timer = delegate().appLaunchGlobalTimer();
     const double timerDue = timer ? timer->fireDate() : 40;
     ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 45)) << lastLines(log);
-    EXPECT_TRUE(alertShown(1535)) << lastLines(log);
     EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    ASSERT_TRUE(alertShown(1535)) << lastLines(log);
     EXPECT_LT(loop->now(), timerDue) << "said only at the timer's end";
     EXPECT_NE(alertWithTag(1535)->message().find("cache status"), std::string::npos) << alertWithTag(1535)->message();
     settle();
