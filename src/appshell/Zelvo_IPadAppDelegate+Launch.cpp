@@ -84,6 +84,10 @@ const std::string kDeepLinkUrl = "deepLinkUrl";
 const std::string kQuitToLaunchTrue = R"({"quitToLaunch":true})";
 const std::string kQuitToLaunchFalse = R"({"quitToLaunch":false})";
 constexpr double kAppLaunchTimeOut = 40.0;
+// Once it has fallen due, the launch timer watches the transfers on their way for this many turns
+// of the loop, this far apart, before it calls the connection slow.
+constexpr double kLaunchWatchTurn = 0.2;
+constexpr int kLaunchWatchQuietTurns = 4;
 constexpr int kLaunchFailureAlertTag = 1535;
 // The same alert when the server answered and its answer was refused.
 constexpr int kLaunchRefusalAlertTag = 1536;
@@ -223,6 +227,16 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
             if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, words);
         });
     };
+    // What ended a launch waits for its last transfer on its way.
+    ZVLaunchTransfers::setAllEndedListener([weak = std::weak_ptr<Zelvo_IPadAppDelegate>(sharedPointer())](ZVLaunchAttempt::Number attempt) {
+        auto self = weak.lock();
+        if (!self || !self->launchEndToTell_ || ZVLaunchAttempt::isAbandoned(attempt)) return;
+        if (self->isViewAddedToWindow()) {
+            self->launchEndToTell_.reset();
+            return;
+        }
+        showLaunchFailure(*self, *std::exchange(self->launchEndToTell_, std::nullopt));
+    });
     calls.recievedAllTemplateInfo = [this](const platform::Json& answer, bool needToCache) {
         platform::runOnMainAndWait([this, &answer, needToCache] { recievedAllTemplateInfo(answer, needToCache); });
     };
@@ -547,6 +561,7 @@ void Zelvo_IPadAppDelegate::createAppLaunchTimer() {
 void Zelvo_IPadAppDelegate::createAppLaunchTimerFromMainThread() {
     // A timer still running is stopped first: one launch attempt, one alert.
     if (auto old = appLaunchGlobalTimer()) old->invalidate();
+    lastLaunchFailure_.reset();
     setAppLaunchGlobalTimer(platform::MainLoop::main().scheduleTimer(kAppLaunchTimeOut, false,
                                                                      [this](platform::Timer&) { appLaunchTimer(); }));
 }
@@ -562,11 +577,57 @@ void Zelvo_IPadAppDelegate::appLaunchTimer() {
         ZVLog("[APP_STATE] the launch's content is stored and none of its transfers is outstanding: no slow-network alert");
         return;
     }
+    const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::current();
+    if (ZVLaunchTransfers::outstanding(attempt) == 0) {
+        ZVLog("[APP_STATE] no transfer of the launch is on its way: no slow-network alert");
+        // A launch that failed and goes on from its cached content without reaching its home
+        // page says the failure it met, not a slow connection.
+        if (lastLaunchFailure_) showLaunchFailure(*this, *lastLaunchFailure_);
+        return;
+    }
+    // A transfer still on its way may only be waiting to be read: a reader that could not run for
+    // a while (a busy or held machine) hears its timer the moment it runs again, before its
+    // transfers have read what came meanwhile. They get a few turns of the loop to show it.
+    launchTransfersEndedAtWatch_ = ZVLaunchTransfers::ended(attempt);
+    launchTimerQuietTurns_ = 0;
+    setAppLaunchGlobalTimer(platform::MainLoop::main().scheduleTimer(
+        kLaunchWatchTurn, true, [this, attempt](platform::Timer&) { watchLaunchTransfers(attempt); }));
+}
+
+void Zelvo_IPadAppDelegate::watchLaunchTransfers(ZVLaunchAttempt::Number attempt) {
+    const bool over = isViewAddedToWindow() || isAlertBeingDisplayed() || mIsNotificationSend.load() ||
+                      ZVLaunchAttempt::isAbandoned(attempt) || ZVLaunchTransfers::outstanding(attempt) == 0;
+    const std::uint64_t ended = ZVLaunchTransfers::ended(attempt);
+    if (!over && ended != launchTransfersEndedAtWatch_) {
+        // A transfer ended: the connection answers. The rest are watched anew.
+        launchTransfersEndedAtWatch_ = ended;
+        launchTimerQuietTurns_ = 0;
+        return;
+    }
+    if (!over && ++launchTimerQuietTurns_ < kLaunchWatchQuietTurns) return;
+    if (auto timer = appLaunchGlobalTimer()) timer->invalidate();
+    setAppLaunchGlobalTimer(nullptr);
+    if (over) return;
+    showSlowNetworkAlert();
+}
+
+void Zelvo_IPadAppDelegate::showSlowNetworkAlert() {
     ZVLog("appLaunchTimer_NOInternetAlert");
     const platform::Json* actions = platform::Bundle::main().objectForInfoDictionaryKey("SlowNwActions");
     std::optional<std::string> second = ZVLocalizedString("SlowNWSecondButtonTitle");
     if (actions && actions->is_array() && actions->size() < 2) second.reset();
     ZVUtilities::displayInternetAlertMessageWithTag(1, this, ZVLocalizedString("SlowNWFirstButtonTitle"), second);
+}
+
+void Zelvo_IPadAppDelegate::tellWhatEndedTheLaunch(const std::optional<ZVFailure>& failure) {
+    launchEndToTell_ = failure ? ZVFailureWords::wordsFor(*failure) : ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable);
+    const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::current();
+    if (const int onTheirWay = ZVLaunchTransfers::outstanding(attempt)) {
+        ZVLog("[APP_STATE] the launch cannot go on (%s); said once its %d transfer(s) on their way have ended",
+              launchEndToTell_->detail().c_str(), onTheirWay);
+        return;
+    }
+    showLaunchFailure(*this, *std::exchange(launchEndToTell_, std::nullopt));
 }
 
 // ---- Launch record ---------------------------------------------------------------------------------

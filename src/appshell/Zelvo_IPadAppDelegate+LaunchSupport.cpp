@@ -241,11 +241,13 @@ ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* wh
     // A failure of an earlier attempt is no longer what this one shows.
     failureToTell_.reset();
     failureToTellOverHome_.reset();
+    launchEndToTell_.reset();
     return attempt;
 }
 
 void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optional<ZVFailure>& failure) {
     if (bgFetch()) return;
+    if (failure && !isViewAddedToWindow()) lastLaunchFailure_ = ZVFailureWords::wordsFor(*failure);
     // A page that asked for a refresh hears that it failed, once, whatever follows.
     tellRefreshFailure(failure);
     if (mIsCleanRefreshIsInFailedAlertDisplayed.exchange(true)) return;
@@ -281,6 +283,13 @@ void Zelvo_IPadAppDelegate::displayNetWorkErrorOnCleanRefresh(const std::optiona
         // request, the launch timer's retry included.
         if (platform::Reachability::sharedReachability().isReachable()) {
             mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
+            // A launch that stops here says what stopped it once nothing of it is on its way: it
+            // is no slow connection (the launch timer judges only transfers on their way).
+            if (!isViewAddedToWindow() && !refreshInProgress()) {
+                ZVLog("[APP_STATE] the server gave no usable answer; the launch says so once its transfers have ended");
+                tellWhatEndedTheLaunch(failure);
+                return;
+            }
             ZVLog("[APP_STATE] the server gave no usable answer; the launch timer's alert follows");
             return;
         }

@@ -114,6 +114,19 @@ public:
     // attempt other than that relaunch forgets it).
     std::optional<ZVFailureText> failureToTell_;
     std::optional<ZVFailureText> failureToTellOverHome_;
+    // What ended a launch, said once the launch's transfers have all ended (main thread; a new
+    // launch attempt forgets it).
+    std::optional<ZVFailureText> launchEndToTell_;
+    // The last failure the launch met (main thread; a new launch timer forgets it): what the
+    // timer tells when nothing of the launch is on its way at its end and no home page has come
+    // (a launch that goes on from its cached content again and again, each time failing).
+    std::optional<ZVFailureText> lastLaunchFailure_;
+    // The launch timer's watch of the transfers: how many had ended when it began, and the turns
+    // of the loop it has watched since without one ending (main thread).
+    std::uint64_t launchTransfersEndedAtWatch_ = 0;
+    int launchTimerQuietTurns_ = 0;
+    void watchLaunchTransfers(ZVLaunchAttempt::Number attempt);
+    void showSlowNetworkAlert();
     // "DataSource_Available" has been posted for this launch
     std::atomic<bool> mIsNotificationSend{false};
     // lifecycle flag
@@ -330,8 +343,14 @@ public:
     // From any thread; forwarded to the main thread without waiting.
     void createAppLaunchTimer();
     void createAppLaunchTimerFromMainThread();
-    // The launch timer's action.
+    // The launch timer's action. It judges the launch's transfers (ZVLaunchTransfers in
+    // networking/ZVLaunchAttempt.h), not the clock: with none on its way it says nothing (what ended them is said as they end);
+    // with some, it watches them for a few turns of the loop, and says the connection is slow
+    // only when none of them ended meanwhile.
     void appLaunchTimer();
+    // A launch that cannot go on for a failure the launch timer was left to tell (a time-out, no
+    // connection): said as soon as no transfer of the launch is on its way (main thread).
+    void tellWhatEndedTheLaunch(const std::optional<ZVFailure>& failure);
     // Launch record ("performance.csv"), first-run keys and support log.
     void viewLoading();
     static bool isIOS5();

@@ -83,8 +83,13 @@ std::string describe(const ZVJudgedAnswer& answer) {
 }
 
 ZVJudgedAnswer fetchJudged(ZVDownloadKind kind, const platform::UrlRequest& request) {
-    return ZVDownloadGate::judgeResult(kind, URLLoadingSystem::sendSynchronousRequest(request),
-                                       request.url.absoluteString());
+    std::optional<platform::HttpResult> result;
+    {
+        // Counted among the launch's transfers while it is on its way, as the gate's own are.
+        const ZVLaunchTransfers::Transfer counted(kind);
+        result = URLLoadingSystem::sendSynchronousRequest(request);
+    }
+    return ZVDownloadGate::judgeResult(kind, std::move(*result), request.url.absoluteString());
 }
 
 bool isAppSettings(const Json& object) {

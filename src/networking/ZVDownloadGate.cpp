@@ -7,6 +7,7 @@
 
 #include "documents/ZLDocumentBody.h"
 #include "networking/ZVFailureWords.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Url.h"
@@ -752,16 +753,26 @@ ZVJudgedAnswer judgeResult(ZVDownloadKind kind, platform::HttpResult&& result, c
     return judgeAndTell(kind, std::move(result), name, std::move(url));
 }
 
+namespace {
+
+// The transfer, counted among the launch's transfers while its bytes come.
+platform::HttpResult send(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options) {
+    const ZVLaunchTransfers::Transfer counted(kind);
+    return platform::HttpClient::shared().send(request, options);
+}
+
+}  // namespace
+
 ZVJudgedAnswer fetch(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options,
                      const std::string& name) {
     const std::string url = request.url.absoluteString();
-    return judgeAndTell(kind, platform::HttpClient::shared().send(request, options), name.empty() ? url : name, url);
+    return judgeAndTell(kind, send(kind, request, options), name.empty() ? url : name, url);
 }
 
 ZVJudgedAnswer fetchToFile(ZVDownloadKind kind, const platform::UrlRequest& request, const platform::SendOptions& options,
                            const std::string& finalPath) {
     const std::string url = request.url.absoluteString();
-    platform::HttpResult result = platform::HttpClient::shared().send(request, options);
+    platform::HttpResult result = send(kind, request, options);
     const std::string answered = result.response ? result.response->url.absoluteString() : url;
     return tell(ZVJudgedAnswerMaker::makeFromFile(kind, std::move(result), options.destinationPath, finalPath), kind,
                 answered, url);

@@ -10,6 +10,7 @@
 // what that work hands the main thread captures it there. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ZVLaunchAttempt {
@@ -44,3 +45,45 @@ private:
 };
 
 }  // namespace ZVLaunchAttempt
+
+// The transfers of the launch: how many of the kinds a launch waits for are on their way, and how
+// many have ended. The launch timer judges the connection by them, not by the clock: a launch
+// whose transfers have all ended is not slow, whatever time has passed (what ended them is said
+// at once), and a transfer whose answer comes in while the timer falls due (a reader that could
+// not run for a while, its answer waiting to be read) ends in the moment the timer gives it.
+//
+// Every transfer of such a kind is counted while its bytes are on their way (the answer's judging
+// comes after), for the launch attempt it belongs to: the download gate counts the transfers it
+// makes, and the in-line requests count theirs before the gate judges them. Any thread.
+
+enum class ZVDownloadKind;  // networking/ZVDownloadGate.h
+
+namespace ZVLaunchTransfers {
+
+// Whether the launch waits for answers of `kind` (its settings, status, design and content).
+bool isLaunchKind(ZVDownloadKind kind);
+
+// While it lives, one transfer of `kind` is on its way for the calling thread's launch attempt
+// (ZVLaunchAttempt::ofThisWork); nothing is counted for other kinds.
+class Transfer {
+public:
+    explicit Transfer(ZVDownloadKind kind);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+private:
+    ZVLaunchAttempt::Number attempt_ = 0;
+    bool counted_ = false;
+};
+
+// The transfers of `attempt` on their way now.
+int outstanding(ZVLaunchAttempt::Number attempt);
+// How many transfers of `attempt` have ended so far (whatever their answer).
+std::uint64_t ended(ZVLaunchAttempt::Number attempt);
+
+// Called on the main thread each time the last transfer of an attempt on its way has ended (with
+// that attempt's number). One listener; null removes it.
+void setAllEndedListener(std::function<void(ZVLaunchAttempt::Number)> listener);
+
+}  // namespace ZVLaunchTransfers

@@ -225,10 +225,13 @@ TEST_F(HeadlessRun, ALaunchThatCannotEndSaysWhyInItsExitCode) {
         {"the cache status fails",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .status = 500}); }, true,
          "", app::HeadlessExit::RefusedAnswer, "launch failed, its answer refused: The server failed"},
-        // One that does not answer: the launch waits for its 40 s timer (real time).
+        // One that does not answer in its time (the publication gives it 4 s): nothing of the
+        // launch is on its way then, and the launch says so at once, not at its 40 s timer.
         {"the cache status does not come",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .delayMs = 60000}); }, true,
-         "", app::HeadlessExit::SlowNetwork, "slow network: the launch did not end in 40 s (Slow connection"},
+         "", app::HeadlessExit::NetworkError,
+         "launch failed: Slow connection: The Harbour Gazette is taking longer than usual to load. The cache status: the "
+         "server did not answer in time."},
         {"the app settings take longer than the time limit",
          [](sampleserver::SampleServer& s) { s.addRouteKnob({.path = "/6.0/settings/*", .delayMs = 4000}); }, true,
          "--time-limit 1", app::HeadlessExit::TimeLimit, "time limit: no home page after 1 s"},

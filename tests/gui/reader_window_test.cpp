@@ -72,8 +72,9 @@ TEST_F(SplashWindowTest, TheSplashShowsTheLaunchImageOfTheDeviceAndItsOrientatio
     }
 }
 
-// A first launch whose content requests fail ends at the slow-network alert; once the server
-// answers again, "Try Again" brings the home page into the window.
+// A first launch whose content requests fail says so once nothing of it is on its way (not as a
+// slow connection at its timer's end); once the server answers again, "Try Again" brings the home
+// page into the window.
 TEST_F(ReaderWindowTest, TryAgainAfterAFirstLaunchThatLostTheServerDrawsTheHomePage) {
     startServer();
     makeBundle();
@@ -88,16 +89,14 @@ TEST_F(ReaderWindowTest, TryAgainAfterAFirstLaunchThatLostTheServerDrawsTheHomeP
         },
         30))
         << "the content was never asked for";
-    // The launch timer's end, without waiting its 40 s.
-    ASSERT_TRUE(spinUntil([this] { return delegate().appLaunchGlobalTimer() != nullptr; }, 10));
-    delegate().appLaunchGlobalTimer()->fire();
-    ASSERT_TRUE(spinUntil([] { return alertShown(1); }, 5)) << "no slow-network alert";
+    ASSERT_TRUE(spinUntil([] { return alertShown(1535) || alertShown(1); }, 20)) << "the launch did not say what ended it";
+    ASSERT_TRUE(alertShown(1535)) << "told as a slow connection";
     EXPECT_FALSE(delegate().isViewAddedToWindow());
 
     server->clearRouteKnobs();
     // The first attempt's downloads may still be failing as the retry begins: what they report
     // belongs to the attempt given up on and leaves the retry alone.
-    ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));  // "Try Again"
+    ASSERT_TRUE(alertWithTag(1535)->pressButtonAtIndex(1));  // "Try Again"
     ASSERT_TRUE(waitForHomePage(30)) << "Try Again did not bring the home page";
     expectHomePageDrawn("home-window-try-again.png");
     EXPECT_FALSE(delegate().isRefreshAlertDisplayed());

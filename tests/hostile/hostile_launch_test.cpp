@@ -52,7 +52,7 @@ bool isDocumentedOutcome(int exitCode) {
 // it as cancelled instead.
 enum Ends : unsigned {
     HomePage = 1,       // 0: from what the route answered, or from the cache
-    Alert = 2,          // 3 or 7: the launch cannot go on and says so
+    Alert = 2,          // 7 or 10: the launch cannot go on and says so at once
     TimeLimit = 4,      // 6: the route holds the launch until its time limit, and no longer
     RefusedForSize = 8,
     SlowNetwork = 16,   // 3: the route still holds a transfer of the launch 40 s after it began
@@ -131,13 +131,17 @@ const std::vector<Case> kCases = {
     // on a machine too busy to inflate that far in time.
     {"GzipBombTemplates", "all templates", Misbehaviour::GzipBomb, {}, false, Alert | TimeLimit},
     {"GzipBombContent", "content", Misbehaviour::GzipBomb, {}, false, Alert | TimeLimit},
-    {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
-    {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, TimeLimit, HomePage | TimeLimit},
+    // A request that times out by its own bound (the settings', the status') leaves nothing of a
+    // first launch on its way: it says so then, unless a busy machine meets its time limit first.
+    {"TrickleSettings", "settings", Misbehaviour::Trickle, {}, false, Alert | TimeLimit, HomePage | TimeLimit},
+    {"TrickleCacheStatus", "cache status", Misbehaviour::Trickle, {}, false, Alert | TimeLimit, HomePage | TimeLimit},
     {"TrickleContent", "content", Misbehaviour::Trickle},
     {"TrickleAllTemplates", "all templates", Misbehaviour::Trickle},
     {"TrickleResources", "resources", Misbehaviour::Trickle},
-    {"SilentSettings", "settings", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
-    {"SilentCacheStatus", "cache status", Misbehaviour::Silence, {}, false, TimeLimit, HomePage | TimeLimit},
+    {"SilentSettings", "settings", Misbehaviour::Silence, {}, false, Alert | TimeLimit, HomePage | TimeLimit},
+    // The cache status is given 4 s (the publication's "CacheStatusTimeout"): once it has timed
+    // out a first launch has nothing on its way and says what ended it then, not at 40 s.
+    {"SilentCacheStatus", "cache status", Misbehaviour::Silence, {}, false, Alert, HomePage | TimeLimit},
     {"DeepArraysSettings", "settings", Misbehaviour::Text, [] { return nested("[", "1", "]", 100000); }, false, Alert},
     // A status or content that does not read is refused as it comes: a first launch says so at once.
     {"DeepObjectsCacheStatus", "cache status", Misbehaviour::Text,
@@ -161,7 +165,9 @@ const std::vector<Case> kCases = {
 std::vector<int> exitCodesOf(unsigned ends) {
     std::vector<int> codes;
     if (ends & HomePage) codes.push_back(0);
-    if (ends & Alert) codes.insert(codes.end(), {3, 7, 10});
+    // A launch that cannot go on says why at once: the slow-network alert (3) is no such end, it
+    // comes only while a transfer of the launch is still on its way 40 s after the launch began.
+    if (ends & Alert) codes.insert(codes.end(), {7, 10});
     if (ends & SlowNetwork) codes.push_back(3);
     if (ends & TimeLimit) codes.push_back(kTimeLimitExit);
     return codes;

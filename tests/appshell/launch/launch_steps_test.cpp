@@ -7,11 +7,15 @@
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZLSplashViewController.h"
 #include "appshell/ZVMainWindow.h"
+#include "networking/ZVDownloadGate.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/ImageView.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,20 +34,54 @@ protected:
     }
 };
 
-TEST_F(LaunchStepsTest, TheLaunchTimerShowsTheSlowNetworkAlertOnlyWhileTheLaunchWaits) {
+// The timer judges the launch's transfers, not the clock: at 40 s it says "Slow connection" only
+// while one is on its way and none of them ends in the moment it watches them.
+TEST_F(LaunchStepsTest, TheLaunchTimerShowsTheSlowNetworkAlertOnlyWhileATransferOfTheLaunchIsSlow) {
     showSplash();
     auto& app = delegate();
-    app.createAppLaunchTimer();
-    loop->advance(39.9);
-    loop->drain();
-    EXPECT_FALSE(alertShown(1));
-    loop->advance(0.2);
-    loop->drain();
-    ASSERT_TRUE(alertShown(1));
-    EXPECT_EQ(app.appLaunchGlobalTimer(), nullptr);
+    const struct {
+        const char* name;
+        int onTheirWay;     // transfers of the launch on their way when the timer falls due
+        bool oneEnds;       // one of them ends while the timer watches them
+        bool otherKind;     // they are of a kind the launch does not wait for (a push registration)
+        bool slow;
+    } cases[] = {
+        {"one transfer on its way, none ends", 1, false, false, true},
+        {"two on their way, one ends while watched, the other then stays", 2, true, false, true},
+        {"one on its way that ends while watched: its answer was only waiting to be read", 1, true, false, false},
+        {"nothing on its way", 0, false, false, false},
+        {"only a transfer the launch does not wait for", 1, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AlertView::resetForTesting();
+        app.setIsAlertBeingDisplayed(false);
+        std::vector<std::unique_ptr<ZVLaunchTransfers::Transfer>> transfers;
+        for (int i = 0; i < c.onTheirWay; ++i)
+            transfers.push_back(std::make_unique<ZVLaunchTransfers::Transfer>(c.otherKind ? ZVDownloadKind::PushRegistration
+                                                                                          : ZVDownloadKind::Content));
+        app.createAppLaunchTimer();
+        loop->advance(39.9);
+        loop->drain();
+        EXPECT_FALSE(alertShown(1));
+        loop->advance(0.2);
+        loop->drain();
+        EXPECT_FALSE(alertShown(1)) << "said at once, without watching the transfers";
+        if (c.oneEnds) transfers.pop_back();
+        loop->advance(0.5);
+        loop->drain();
+        EXPECT_FALSE(alertShown(1)) << "said before the watch was over";
+        loop->advance(1.0);
+        loop->drain();
+        EXPECT_EQ(alertShown(1), c.slow);
+        EXPECT_EQ(app.appLaunchGlobalTimer(), nullptr) << "the watch ended";
+        transfers.clear();
+        loop->drain();
+    }
     platform::AlertView::resetForTesting();
 
     // The home page already in the window, or another alert of the delegate on screen: nothing.
+    const ZVLaunchTransfers::Transfer onItsWay(ZVDownloadKind::CacheStatus);
     for (bool homeShown : {true, false}) {
         app.setIsViewAddedToWindow(homeShown);
         app.setIsAlertBeingDisplayed(!homeShown);
@@ -110,11 +148,15 @@ TEST_F(LaunchStepsTest, TheOfflineLaunchImageFollowsTheOrientation) {
 TEST_F(LaunchStepsTest, TheNetworkErrorOfAFailedCleanRefreshShowsOneAlertAndOnlyWhenItCanBeSeen) {
     showSplash();
     auto& app = delegate();
-    // The network is up: the alert would not show, so the flag does not stay raised.
+    // The network is up: the alert would not show, so the flag does not stay raised; nothing of
+    // the launch is on its way, so the launch says at once that it cannot go on.
     app.displayNetWorkErrorOnCleanRefresh();
     loop->drain();
     EXPECT_FALSE(alertShown(1534));
     EXPECT_FALSE(app.isRefreshAlertDisplayed());
+    EXPECT_TRUE(alertShown(1535));
+    platform::AlertView::resetForTesting();
+    app.setIsAlertBeingDisplayed(false);
 
     // Down: one alert, also when the failure comes twice.
     platform::Reachability::setForcedStatus(platform::NotReachable);

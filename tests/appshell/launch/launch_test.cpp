@@ -9,6 +9,7 @@
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
+#include "networking/ZVDownloadGate.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/LocalSubstitutionCache.h"
 #include "platform/ui/NavigationController.h"
@@ -178,7 +179,7 @@ TEST_F(LaunchTest, FirstRunKeysLogFileAndQuitToLaunchTextAreWrittenOnTheFirstLau
 struct SlowNetworkCase {
     const char* name;
     std::optional<std::vector<int>> actions;  // empty vector: no "SlowNwActions"
-    bool serverStopped;                        // else the cache-status answer stalls once
+    bool serverStopped;                        // else the content answer stalls once
     long buttons;
     long retryButton;
     long otherButton;                          // -1 when the alert has one button
@@ -211,36 +212,45 @@ TEST_P(SlowNetworkTest, TheAlertComesAfterFortySecondsAndItsRetryButtonLaunchesA
         return;
     }
 
+    ASSERT_TRUE(runUntil([&] { return countRequests("cache/cacheStatus") > 0; }, 39)) << lastLines(log);
+    // Another transfer of the launch stays on its way (a download that trickles): the stalled
+    // status's time-out is then no end of the launch yet, and at 40 s the connection is slow.
+    std::optional<ZVLaunchTransfers::Transfer> trickling;
+    trickling.emplace(ZVDownloadKind::Picture);
     runUntil([] { return false; }, 39.5);
     EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    EXPECT_FALSE(alertShown(1535)) << "said what ended the launch while a transfer was still on its way";
     EXPECT_FALSE(delegate().isViewAddedToWindow());
-    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 1.0)) << lastLines(log);
+    // The timer falls due and watches the transfer a moment: it has not ended, the network is slow.
+    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 1.5)) << lastLines(log);
     EXPECT_TRUE(log.contains("appLaunchTimer_NOInternetAlert"));
     auto alert = alertWithTag(1);
     ASSERT_EQ(alert->numberOfButtons(), c.buttons);
 
-    const long settingsBefore = c.serverStopped ? 0 : countRequests("settings/getSettings/");
+    const long settingsBefore = countRequests("settings/getSettings/");
     if (c.otherButton >= 0) {
         // Dismissing only: the launch keeps waiting, nothing is requested.
         ASSERT_TRUE(alert->pressButtonAtIndex(c.otherButton));
-        settle();
+        loop->advance(1);
+        loop->drain();
         EXPECT_FALSE(alertShown(1));
-        if (!c.serverStopped) {
-            EXPECT_EQ(countRequests("settings/getSettings/"), settingsBefore);
-        }
+        EXPECT_EQ(countRequests("settings/getSettings/"), settingsBefore);
         loop->advance(41);
         loop->drain();
         EXPECT_FALSE(alertShown(1)) << "no timer runs after a dismissal";
         // The delegate's next alert comes from its next launch attempt; show one for the retry.
         delegate().appLaunchTimer();
-        ASSERT_TRUE(runUntil([] { return alertShown(1); }, 1.0));
+        loop->advance(1);
+        loop->drain();
+        ASSERT_TRUE(alertShown(1));
         alert = alertWithTag(1);
     }
 
-    if (c.serverStopped) startServer(port);
     ASSERT_TRUE(alert->pressButtonAtIndex(c.retryButton));
+    trickling.reset();  // the attempt given up on: its end tells nothing
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
-    EXPECT_EQ(countRequests("settings/getSettings/"), c.serverStopped ? 1 : settingsBefore + 1);
+    EXPECT_EQ(countRequests("settings/getSettings/"), settingsBefore + 1);
+    EXPECT_FALSE(alertShown(1535));
     EXPECT_NE(std::dynamic_pointer_cast<ZVContainerViewController>(delegate().window()->rootViewControllerShared()), nullptr);
     settle();
     EXPECT_EQ(dataSourceAvailable, 1);
@@ -270,6 +280,58 @@ TEST_F(LaunchTest, AHomePageLateAfterTheLaunchsContentIsStoredIsNoSlowConnection
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     EXPECT_FALSE(alertShown(1)) << lastLines(log);
     EXPECT_FALSE(log.contains("appLaunchTimer_NOInternetAlert"));
+    settle();
+}
+
+// A transfer on its way when the timer falls due may only be waiting to be read: a reader that
+// could not run for a while (here: its loop's clock passes the 40 s in one step while the answer
+// is still coming) hears its timer before its transfer has read what came. The timer watches the
+// transfer for a few turns of the loop; it ends, and the launch reaches its home page.
+TEST_F(LaunchTest, AnAnswerStillComingWhenTheTimerFallsDueIsNoSlowConnection) {
+    startServer();
+    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .delayMs = 1000, .times = 1});
+    makeBundle();
+    newProcess();
+    platform::LogCapture log;
+    launch();
+    // The loop turns in short slices until the status (asked on the launch's own queue) is on
+    // its way: a request reaching the server posts nothing to the loop.
+    while (countRequests("cache/cacheStatus") == 0 && loop->now() < 30)
+        loop->runUntil([&] { return countRequests("cache/cacheStatus") > 0; }, 0.05);
+    ASSERT_GT(countRequests("cache/cacheStatus"), 0) << lastLines(log);
+    auto timer = delegate().appLaunchGlobalTimer();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_FALSE(delegate().isViewAddedToWindow());
+    // The clock passes the timer in one step; the answer is still on its way.
+    loop->advance(timer->fireDate() - loop->now() + 0.01);
+    loop->drain();
+    EXPECT_FALSE(alertShown(1)) << "the timer called a transfer on its way slow without watching it";
+    ASSERT_TRUE(runToHomePage()) << lastLines(log);
+    EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    EXPECT_FALSE(log.contains("appLaunchTimer_NOInternetAlert"));
+    settle();
+}
+
+// A first launch whose cache status timed out has nothing on its way: it cannot go on, and says
+// what ended it then, not as a slow connection at the timer's end.
+TEST_F(LaunchTest, ALaunchWhoseLastTransferTimedOutSaysSoAtOnce) {
+    auto settings = platform::parseJson(publication.tabletSettings);
+    ASSERT_TRUE(settings && settings->is_object());
+    (*settings)["CacheStatusTimeout"] = 1000;
+    publication.tabletSettings = settings->dump();
+    startServer();
+    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .times = 1, .bodyBytes = 0, .stallBody = true});
+    makeBundle();
+    newProcess();
+    platform::LogCapture log;
+    launch();
+    auto timer = delegate().appLaunchGlobalTimer();
+    const double timerDue = timer ? timer->fireDate() : 40;
+    ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 45)) << lastLines(log);
+    EXPECT_FALSE(alertShown(1)) << lastLines(log);
+    ASSERT_TRUE(alertShown(1535)) << lastLines(log);
+    EXPECT_LT(loop->now(), timerDue) << "said only at the timer's end";
+    EXPECT_NE(alertWithTag(1535)->message().find("cache status"), std::string::npos) << alertWithTag(1535)->message();
     settle();
 }
 
@@ -573,19 +635,22 @@ TEST_F(LaunchTest, AFirstLaunchWithAnUnusableSettingsAnswerStopsAtTheNetworkErro
     }
 }
 
-TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWithoutAskingAgain) {
+TEST_F(LaunchTest, WithTheDesignCachedALaunchWhoseStatusBrokeOffSaysSoAtOnceAndTryAgainGoesOnFromTheCache) {
     ASSERT_NO_FATAL_FAILURE(launchOnceToHomePage());
 
     newProcess();
     platform::UserDefaults::standardUserDefaults().setBool(true, "appCache");
-    // Without the silent fallback on the cache, the dropped answer leaves the launch to its timer.
+    // Without the silent fallback on the cache, the dropped answer stops the launch: with nothing
+    // else on its way, it says so then, not as a slow connection at its timer's end.
     delegate().setNeedToShowCancelButtonOnNetworkError(false);
     server->clearRequests();
     server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .drop = true, .times = 1});
     platform::LogCapture log;
     launch();
-    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
-    ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));
+    ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 41)) << lastLines(log);
+    ASSERT_TRUE(alertShown(1535)) << lastLines(log);
+    EXPECT_LT(loop->now(), 10) << "said only at the timer's end";
+    ASSERT_TRUE(alertWithTag(1535)->pressButtonAtIndex(1));  // "Try Again"
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     // The retry went on from the cache: no second launch attempt.
     EXPECT_EQ(countRequests("settings/getSettings/"), 1);
@@ -593,8 +658,9 @@ TEST_F(LaunchTest, WithTheDesignCachedTheSlowNetworkRetryLaunchesFromTheCacheWit
     settle();
 }
 
-// The content never came on the first launch: the home screen waits for it, and the slow-network
-// alert's "Try Again" brings the home page once the server answers again.
+// The content never came on the first launch: its request timed out (15 s without a byte) and
+// nothing of the launch is on its way, so the launch says so then; its "Try Again" brings the
+// home page once the server answers again.
 TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) {
     startServer();
     makeBundle();
@@ -602,9 +668,11 @@ TEST_F(LaunchTest, TryAgainAfterAFirstLaunchThatLostTheServerBringsTheHomePage) 
     server->addRouteKnob({.path = "/6.0/getjson/*", .bodyBytes = 0, .stallBody = true});
     platform::LogCapture log;
     launch();
-    ASSERT_TRUE(runUntil([] { return alertShown(1); }, 41)) << lastLines(log);
+    ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 41)) << lastLines(log);
+    ASSERT_TRUE(alertShown(1535)) << lastLines(log);
+    EXPECT_NE(alertWithTag(1535)->message().find("did not answer in time"), std::string::npos) << alertWithTag(1535)->message();
     server->clearRouteKnobs();
-    ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));
+    ASSERT_TRUE(alertWithTag(1535)->pressButtonAtIndex(1));
     ASSERT_TRUE(runToHomePage()) << lastLines(log);
     settle();
     EXPECT_FALSE(alertShown(1));

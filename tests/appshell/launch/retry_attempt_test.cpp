@@ -4,6 +4,8 @@
 
 #include "launch_fixture.h"
 
+#include "core/ZVLocalizedString.h"
+
 #include "networking/ZVAdJsonDownloader.h"
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVArticlesDownloader.h"
@@ -47,10 +49,13 @@ protected:
     }
 
     // The user does not wait the launch timer's 40 s: at the slow-network alert, "Try Again",
-    // while the first attempt still waits for its settings.
+    // while the first attempt still waits for its settings. (The alert as the timer's end shows
+    // it: the timer itself watches the transfers a moment first, and a relaunch from the cache
+    // scheduled meanwhile would come before it.)
     void tryAgain() {
         ASSERT_TRUE(runUntil([this] { return delegate().appLaunchGlobalTimer() != nullptr; }, 5));
-        delegate().appLaunchGlobalTimer()->fire();
+        ZVUtilities::displayInternetAlertMessageWithTag(1, &delegate(), ZVLocalizedString("SlowNWFirstButtonTitle"),
+                                                        ZVLocalizedString("SlowNWSecondButtonTitle"));
         loop->drain();
         ASSERT_TRUE(alertShown(1)) << "no slow-network alert";
         ASSERT_TRUE(alertWithTag(1)->pressButtonAtIndex(1));
