@@ -62,6 +62,7 @@ const std::vector<LinkKind>& linkKinds() {
     static const std::vector<LinkKind> kinds = {
         {"web", "https://news.example.org/story"},
         {"outside share link holding our address", "http://other.example.org/share?u=" + kOurArticle},
+        {"outside share link holding our list's address", "http://other.example.org/share?u=" + kOurBase + "articles/55"},
         {"the reader's scheme", "zelvo40374://open/6.0/article/40374/101/5002"},
         {"mail", "mailto:desk@example.org?subject=Hello"},
         {"tel", "tel:+15550100"},
@@ -75,7 +76,7 @@ const std::vector<LinkKind>& linkKinds() {
 enum class Family { Ours, Browses, Ad };
 std::vector<Way> expectedWays(Family family) {
     const Way web = family == Family::Browses ? Way::InPlace : Way::Browser;
-    return {web, web, Way::DeepLink, Way::Composer, Way::NotOpened, Way::NotOpened, Way::NotOpened};
+    return {web, web, web, Way::DeepLink, Way::Composer, Way::NotOpened, Way::NotOpened, Way::NotOpened};
 }
 
 // The desktop hands a link of the reader's own scheme back to the reader: it arrives here.
@@ -302,6 +303,25 @@ TEST_F(LinkRule, AnOwnLinkTheReaderDoesNotTakeIsTold) {
         alerts.back()->dismissWithClickedButtonIndex(0, false);
         if (shown.page) shown.page->setDelegate(nullptr);
         while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+        loop->drain();
+    }
+}
+
+// The router's rows that tell our pages by their paths and queries read only links of our origin:
+// even with the outside-link row out of the way, another site's link that quotes one of our
+// addresses opens none of our screens.
+TEST_F(LinkRule, RowsThatReadOurAddressesReadOnlyLinksOfOurOrigin) {
+    ZVBridgeRouteTable::removeUrlTest(ZVBridgeUrlTest::isExternalLink);
+    for (const std::string quoted : {"articles/55", "sections/40374", "search/harbour", "favorites/40374", "about/40374",
+                                     "feedback/40374", "community/40374", "categories/1", "x?tmpl=list&category=3"}) {
+        SCOPED_TRACE(quoted);
+        const size_t depth = nav->viewControllers().size();
+        page->simulatePageLoad("http://other.example.org/" + quoted + "?u=" + kOurBase + quoted, NavigationType::LinkClicked);
+        loop->drain();
+        EXPECT_EQ(nav->viewControllers().size(), depth) << "a screen of ours opened for another site's link";
+        EXPECT_EQ(nav->topViewController(), screen.get());
+        while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+        for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
         loop->drain();
     }
 }
