@@ -172,9 +172,9 @@ bool ZLUserDrivenDesignUpdater::downloadAllResources() {
             if (extractZip(*data, bundleFileName(url))) {
                 installed = true;
                 mUpdateInProgress.store(false);
-                auto& defaults = platform::UserDefaults::standardUserDefaults();
-                defaults.setBool(false, kDesignPendingKey);
-                defaults.synchronize();
+                // The stored status claims the installed design, with the step that stores it: a
+                // start without network does not offer it again.
+                ZVDataSourceManager::sharedInstance().resetForceDesignTimeStamp();
             }
         }
     }

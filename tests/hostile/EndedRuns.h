@@ -13,36 +13,11 @@
 
 #include "HostileServer.h"
 #include "ReaderProcess.h"
+#include "support/RequestBoundaries.h"
 
 namespace hostile {
 
-// What a request asks for, without the names and numbers that differ between requests of one
-// kind: "/6.0/apps/#/images/*.jpg".
-inline std::string kindOf(const std::string& path) {
-    std::string kind;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(start, slash - start);
-        const size_t dot = part.rfind('.');
-        if (slash == path.size() && dot != std::string::npos && dot > 0) part = "*" + part.substr(dot);
-        else if (!part.empty() && part.find_first_not_of("0123456789abcdef.-()") == std::string::npos) part = "#";
-        kind += part + (slash < path.size() ? "/" : "");
-        start = slash + 1;
-    }
-    return kind;
-}
-
-// The requests of a run at which it is stopped (from 1): the first of every run of requests of
-// one kind and the last request. A stop inside a run of requests of one kind (the pictures after
-// the home page) leaves the run where the first of them does.
-inline std::vector<int> boundariesOf(const std::vector<std::string>& paths) {
-    std::vector<int> at;
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (i == 0 || i + 1 == paths.size() || kindOf(paths[i]) != kindOf(paths[i - 1])) at.push_back(static_cast<int>(i) + 1);
-    return at;
-}
+inline std::vector<int> boundariesOf(const std::vector<std::string>& paths) { return zvtest::requestBoundariesOf(paths); }
 
 // The arguments of a headless run in `home` against `server`, ended by `timeLimit` seconds.
 inline std::vector<std::string> headlessRun(const std::string& home, const HostileServer& server, double timeLimit) {

@@ -414,6 +414,10 @@ std::optional<RouteKnob> SampleServer::takeKnob(const std::string& method, const
         bool prefix = it->path.ends_with("*");
         std::string pattern = prefix ? it->path.substr(0, it->path.size() - 1) : it->path;
         if (prefix ? !path.starts_with(pattern) : path != pattern) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         RouteKnob knob = *it;
         if (it->times > 0 && --it->times == 0) knobs_.erase(it);
         return knob;

@@ -77,6 +77,7 @@ struct RouteKnob {
     int delayMs = 0;                  // wait this long before answering
     bool drop = false;                // close the connection without an answer
     int times = -1;                   // how many requests it serves; -1 for all
+    int skip = 0;                     // how many matching requests it lets pass first
     // Transfers that go wrong half-way (SampleServer+Transfers.cpp): the answer announces its whole
     // length but sends only the first `bodyBytes` bytes, then closes the connection (a short body)
     // or, with `stallBody`, holds it open without sending more until the server stops.
