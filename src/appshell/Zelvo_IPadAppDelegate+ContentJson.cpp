@@ -682,8 +682,9 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
         if (topUp) {
             // The content has arrived; a kept category that could not be completed keeps the
             // articles it has and is asked for again at the next launch.
+            const auto failure = manager.failure();
             ZVLog("[APP_STATE] category %s kept offline could not be completed: %s", manager.categoryId().c_str(),
-                  manager.error()->localizedDescription().c_str());
+                  failure ? ZVFailureWords::wordsFor(*failure).detail().c_str() : manager.error()->localizedDescription().c_str());
             cleanupMemoryForCategoryDownloader(manager);
             return;
         }

@@ -271,13 +271,14 @@ bool keptByClearing(const std::string& relative, bool keepTemplates) {
            (keepTemplates && relative.find(kTemplateDirectory) != std::string::npos);
 }
 
-// The regular files below `folder`, relative to it.
+// The regular files below `folder`, relative to it. A link is none, and is never followed: its name
+// is its own, not its target's.
 std::vector<std::string> filesBelow(const fs::path& folder, bool* complete) {
     std::vector<std::string> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), folder).string());
+        if (it->symlink_status(ec).type() == fs::file_type::regular) files.push_back(it->path().lexically_relative(folder).string());
     if (complete) *complete = !ec;
     return files;
 }

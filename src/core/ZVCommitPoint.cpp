@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Values.h"
 
+#include <algorithm>
 #include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,29 +130,65 @@ bool makeStageFolder() {
     return platform::createDirectories(folder);
 }
 
+// Whether a file may take the place a journal's name gives it below `root`: every folder on the way
+// that exists is a folder or a file (which a commit clears), and none is a link. Nothing is changed.
+bool wayIsOpen(const std::string& root, const std::string& name) {
+    if (!isPlainName(name) || kindOf(root) != Kind::Folder) return false;
+    std::string path = root;
+    for (size_t start = 0, end = 0; end < name.size(); start = end + 1) {
+        end = std::min(name.find('/', start), name.size());
+        if (end == name.size()) return true;
+        path += "/" + name.substr(start, end - start);
+        const Kind kind = kindOf(path);
+        if (kind == Kind::Missing || kind == Kind::Folder) continue;
+        if (kind == Kind::Other) return false;
+    }
+    return true;
+}
+
+// The place of a journal's name below `root`, cleared for a file: what stands in the way (a folder or
+// a link where the file belongs, a file where a folder on its way belongs) is cleared and logged, as
+// the new file replaces an old one. A link on the way is never followed nor cleared: nothing then.
+std::optional<std::string> placeClearedForFile(const std::string& root, const std::string& name) {
+    if (!wayIsOpen(root, name)) return std::nullopt;
+    std::string path = root;
+    for (size_t start = 0, end = 0; end < name.size(); start = end + 1) {
+        end = std::min(name.find('/', start), name.size());
+        path += "/" + name.substr(start, end - start);
+        const bool last = end == name.size();
+        const Kind kind = kindOf(path);
+        if (kind == Kind::Missing) break;
+        if (last ? kind == Kind::File : kind == Kind::Folder) continue;
+        clear(path, last ? "it stands where a committed file belongs" : "it stands where the folder of a committed file belongs");
+        if (kindOf(path) != Kind::Missing) return std::nullopt;
+        break;
+    }
+    return root + "/" + name;
+}
+
 // Performs what a journal names below `root`: every move whose source is still a file there (a
 // move done before a kill is skipped), then every removal. A name that would lead out of the root
-// is refused and logged, never followed.
-bool applyJournal(const std::string& root, const Journal& journal) {
-    bool all = true;
+// is refused and logged, never followed. Answers how many moves and removals were not made.
+size_t applyJournal(const std::string& root, const Journal& journal) {
+    size_t refused = 0;
     for (const Journal::Move& move : journal.moves) {
         const auto from = placeBelow(root, move.from);
-        const auto to = placeBelow(root, move.to);
-        if (!from || !to) {
+        if (!from || !isPlainName(move.to)) {
             ZVLog("[COMMIT] a move of the journal leads out of its folder; refused (%s -> %s)", move.from.c_str(), move.to.c_str());
-            all = false;
+            ++refused;
             continue;
         }
         if (kindOf(*from) != Kind::File) continue;
-        if (kindOf(*to) == Kind::Folder) {
-            ZVLog("[COMMIT] %s is a folder; the file staged for it is not moved", move.to.c_str());
-            all = false;
+        const auto to = placeClearedForFile(root, move.to);
+        if (!to) {
+            ZVLog("[COMMIT] %s cannot take its place: a link or what cannot be cleared stands in its way; refused", move.to.c_str());
+            ++refused;
             continue;
         }
         platform::createDirectories(to->substr(0, to->rfind('/')));
         if (std::rename(from->c_str(), to->c_str()) != 0) {
             ZVLog("[COMMIT] %s could not take its place", move.to.c_str());
-            all = false;
+            ++refused;
         }
     }
     for (const Journal::Move& restore : journal.restores) {
@@ -159,7 +196,7 @@ bool applyJournal(const std::string& root, const Journal& journal) {
         const auto to = placeBelow(root, restore.to);
         if (!from || !to) {
             ZVLog("[COMMIT] a restore of the journal leads out of its folder; refused (%s -> %s)", restore.from.c_str(), restore.to.c_str());
-            all = false;
+            ++refused;
             continue;
         }
         // A folder put back before a kill is no longer in its kept place: nothing to do.
@@ -167,24 +204,25 @@ bool applyJournal(const std::string& root, const Journal& journal) {
         std::string error;
         if (kindOf(*to) != Kind::Missing && !platform::removePath(*to, &error)) {
             ZVLog("[COMMIT] %s could not be cleared for its kept copy: %s", restore.to.c_str(), error.c_str());
-            all = false;
+            ++refused;
             continue;
         }
         if (std::rename(from->c_str(), to->c_str()) != 0) {
             ZVLog("[COMMIT] the kept copy of %s could not take its place", restore.to.c_str());
-            all = false;
+            ++refused;
         }
     }
     for (const std::string& name : journal.removals) {
-        const auto place = placeBelow(root, name);
-        if (!place) {
+        if (!wayIsOpen(root, name)) {
             ZVLog("[COMMIT] a removal of the journal leads out of its folder; refused (%s)", name.c_str());
-            all = false;
+            ++refused;
             continue;
         }
-        if (kindOf(*place) == Kind::File && ::unlink(place->c_str()) != 0) all = false;
+        // A file on the way (a move put it in a folder's place) leaves nothing there to remove.
+        const auto place = placeBelow(root, name);
+        if (place && kindOf(*place) == Kind::File && ::unlink(place->c_str()) != 0) ++refused;
     }
-    return all;
+    return refused;
 }
 
 std::string journalText(const Journal& journal) {
@@ -200,9 +238,30 @@ std::string journalText(const Journal& journal) {
     return text.dump();
 }
 
-// Writes `journal` (over whatever is in its place), performs it and removes it. Nothing when the
-// journal could not be written (then nothing was done), else whether every move took place.
-std::optional<bool> runJournal(const Journal& journal) {
+// Whether every place `journal` names can take what it is given, before anything is moved; the
+// first that cannot is logged.
+bool journalCanRun(const Journal& journal) {
+    const std::string root = rootFolder();
+    for (const auto& move : journal.moves)
+        if (!isPlainName(move.from) || !wayIsOpen(root, move.to)) {
+            ZVLog("[COMMIT] %s: %s cannot take its place (a link stands on its way, or its name leads out of the cache's folder)",
+                  journal.what.c_str(), move.to.c_str());
+            return false;
+        }
+    for (const auto& name : journal.removals)
+        if (!wayIsOpen(root, name)) {
+            ZVLog("[COMMIT] %s: %s cannot be removed (a link stands on its way, or its name leads out of the cache's folder)",
+                  journal.what.c_str(), name.c_str());
+            return false;
+        }
+    return true;
+}
+
+// Writes `journal` (over whatever is in its place), performs it and removes it. Nothing when a
+// place it names cannot take its file or the journal could not be written (then nothing was done),
+// else how many of its moves and removals were not made.
+std::optional<size_t> runJournal(const Journal& journal) {
+    if (!journalCanRun(journal)) return std::nullopt;
     const std::string path = journalPath();
     if (kindOf(path) != Kind::Missing && kindOf(path) != Kind::File) clear(path, "the commit journal's place holds no file");
     platform::createDirectories(stampFolder());
@@ -212,9 +271,27 @@ std::optional<bool> runJournal(const Journal& journal) {
         return std::nullopt;
     }
     ++writes;
-    const bool all = applyJournal(rootFolder(), journal);
+    const size_t refused = applyJournal(rootFolder(), journal);
     platform::removePath(path);
-    return all;
+    return refused;
+}
+
+// Commits what `journal` moves of the `things` staged in `stage`: the stage goes once all of it is
+// live. When a move or removal is not made the commit fails and says so; what did not move stays
+// staged (the start after drops it, and asks again for what it announced). Never "committed" for
+// a move not made.
+bool commitThrough(const Journal& journal, const std::string& stage, const char* things) {
+    const auto refused = runJournal(journal);
+    const size_t steps = journal.moves.size() + journal.removals.size();
+    if (!refused || *refused > 0) {
+        ZVLog("[COMMIT] %s: not committed: %zu of %zu move(s) and removal(s) of its %s could not be made; they stay staged",
+              journal.what.c_str(), refused ? *refused : steps, steps, things);
+        return false;
+    }
+    platform::removePath(stage);
+    const std::string dropped = journal.removals.empty() ? "" : ", " + std::to_string(journal.removals.size()) + " dropped";
+    ZVLog("[COMMIT] %s: %zu %s committed%s", journal.what.c_str(), journal.moves.size(), things, dropped.c_str());
+    return true;
 }
 
 // The journal of a commit under way, when one is in its place and reads; anything else found
@@ -382,11 +459,14 @@ bool commit(const std::string& what, Hold hold) {
         if (!staged) break;
         const std::string from = stagedPath(stamp);
         const auto to = livePath(stamp);
-        if (kindOf(from) != Kind::File || !to) continue;
+        if (kindOf(from) != Kind::File) continue;
         const auto fromName = nameBelowRoot(from);
-        const auto toName = nameBelowRoot(*to);
-        if (fromName && toName) journal.moves.push_back({*fromName, *toName});
-        else ZVLog("[COMMIT] %s lies outside the cache's folder; not committed", nameOf(stamp));
+        const auto toName = to ? nameBelowRoot(*to) : std::nullopt;
+        if (!fromName || !toName) {
+            ZVLog("[COMMIT] %s: %s lies outside the cache's folder; nothing is committed, the stage stays", what.c_str(), nameOf(stamp));
+            return false;
+        }
+        journal.moves.push_back({*fromName, *toName});
     }
     if (endsHold) {
         if (kindOf(holdPath()) != Kind::File) clear(holdPath(), "the note of a held copy is no file");
@@ -396,12 +476,7 @@ bool commit(const std::string& what, Hold hold) {
         platform::removePath(folder);
         return true;
     }
-    const auto all = runJournal(journal);
-    if (!all) return false;
-    platform::removePath(folder);
-    ZVLog("[COMMIT] %s: %zu stamp file(s) committed%s", what.c_str(), journal.moves.size(),
-          journal.removals.empty() ? "" : "; the copy set aside is no longer kept for a failure");
-    return *all;
+    return commitThrough(journal, folder, "stamp file(s)");
 }
 
 bool commitResources(const ResourceStage& resources, const std::string& what) {
@@ -421,12 +496,11 @@ bool commitResources(const ResourceStage& resources, const std::string& what) {
             return false;
         }
     for (const auto& name : journal.removals)
-        if (!isPlainName(name)) return false;
-    const auto all = runJournal(journal);
-    if (!all) return false;
-    platform::removePath(resources.stagingFolder);
-    ZVLog("[COMMIT] %s: %zu resource file(s) committed, %zu dropped", what.c_str(), journal.moves.size(), journal.removals.size());
-    return *all;
+        if (!isPlainName(name)) {
+            ZVLog("[COMMIT] %s: a live resource has a name no journal holds (%s); nothing is committed", what.c_str(), name.c_str());
+            return false;
+        }
+    return commitThrough(journal, resources.stagingFolder, "resource file(s)");
 }
 
 bool stageAndCommitUnlessOpen(Stamp stamp, const std::string& bytes, const std::string& what) {
@@ -490,10 +564,10 @@ bool restoreHeld(const std::string& why) {
         return false;
     }
     journal->what += " (" + why + ")";
-    const auto all = runJournal(*journal);
-    if (!all) return false;
-    ZVLog("[COMMIT] %s: %zu folder(s) put back%s", journal->what.c_str(), journal->restores.size(), *all ? "" : ", not all of them");
-    return *all;
+    const auto refused = runJournal(*journal);
+    if (!refused) return false;
+    ZVLog("[COMMIT] %s: %zu folder(s) put back%s", journal->what.c_str(), journal->restores.size(), *refused == 0 ? "" : ", not all of them");
+    return *refused == 0;
 }
 
 std::optional<Stamp> stampNamed(const std::string& fileName) {
@@ -519,12 +593,13 @@ std::string recover() {
     ++writes;
     bool resourcesCompleted = false;
     if (const auto journal = takeJournal()) {
-        applyJournal(root, *journal);
+        const size_t refused = applyJournal(root, *journal);
         platform::removePath(journalPath());
         done = "a commit the last run left half done was completed (" + journal->what + ")";
+        if (refused > 0) done += ", all but " + std::to_string(refused) + " of its moves and removals, which were refused";
         if (const auto stageName = nameBelowRoot(resourceStage))
             for (const auto& move : journal->moves)
-                if (move.from.compare(0, stageName->size() + 1, *stageName + "/") == 0) resourcesCompleted = true;
+                if (refused == 0 && move.from.compare(0, stageName->size() + 1, *stageName + "/") == 0) resourcesCompleted = true;
     } else if (kindOf(stageFolder()) != Kind::Missing) {
         done = "what the last run staged and never committed was dropped";
     }

@@ -96,53 +96,107 @@ void ZVCategoryDownloader::main() {
         if (owner) owner->categoryDownloadDidFailForDownloader(*this);
         return;
     }
-    const Json& answer = result.value();
-    // An empty category is no news that it is gone while the server's list of categories still
-    // names it (a top-up answered so would take a kept section away): a failure, nothing changes,
-    // and the category is asked for again.
-    if (isEmptyWhileListed(categoryId, answer)) {
-        ZVLog("[NETWORK_STATE] Category %s: an empty answer while the server's category list names it; the content stays",
-              categoryId.c_str());
-        setError(ZVPlatformRequest::downloadError(true));
-        if (owner) owner->categoryDownloadDidFailForDownloader(*this);
-        return;
+    // An answer that is less than the category kept (a top-up answered so would take articles away
+    // for good) is a failure: nothing changes, and the category is asked for again.
+    if (isRootCategory) {
+        if (const auto refusal = mergeRootCategoryAnswer(categoryId, result.value())) {
+            ZVFailure failure = result.failure();
+            failure.refusal = refusal->refusal;
+            keepFailure(failure);
+            ZVLog("[NETWORK_STATE] Category %s: %s (%s); the content stays", categoryId.c_str(),
+                  ZVFailureWords::wordsFor(failure).detail().c_str(), refusal->reason.c_str());
+            setError(ZVPlatformRequest::downloadError(true));
+            if (owner) owner->categoryDownloadDidFailForDownloader(*this);
+            return;
+        }
     }
-    if (!answer.is_null() && !answer.empty() && isRootCategory) mergeRootCategoryAnswer(categoryId, answer);
 
     if (owner) owner->categoryDownloadFinishForDownloader(*this);
     ZVCategoryDownloaderCalls::call(&ZVCategoryDownloaderCalls::generateArticleIndexing, categoryCallNotProvided("generateArticleIndexing"));
 }
 
-bool ZVCategoryDownloader::isEmptyWhileListed(const std::string& categoryId, const Json& answer) {
-    const Json* json = answer.is_object() ? platform::objectForKey(answer, "json") : nullptr;
-    const bool empty = json && (json->is_null() || (json->is_structured() && json->empty()));
-    return empty && categoryId != "-1" &&
-           ZVDataSourceManager::sharedInstance().getCategoryOrSubcategorySkeletonWithID(categoryId).has_value();
+namespace {
+
+// A category record's id ("" for none).
+std::string idOf(const Json& record) {
+    const Json* cid = record.is_object() ? platform::objectForKey(record, "cid") : nullptr;
+    return cid && !cid->is_null() ? platform::textOf(*cid) : std::string();
 }
 
-bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {
+// The record of category `id`: `category` itself or one of its subcategories.
+const Json* recordOf(const Json& category, const std::string& id) {
+    if (idOf(category) == id) return &category;
+    if (const Json* subcats = category.is_object() ? platform::arrayForKey(category, "subcats") : nullptr)
+        for (const Json& sub : *subcats)
+            if (idOf(sub) == id) return &sub;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ZVCheckFinding> ZVCategoryDownloader::lessThanKept(const std::string& categoryId, const Json& json,
+                                                                 const Json* kept) {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    auto listed = [&](const std::string& id) { return model.getCategoryOrSubcategorySkeletonWithID(id).has_value(); };
+    if (json.is_null() || (json.is_structured() && json.empty())) {
+        if (!listed(categoryId)) return std::nullopt;
+        return ZVCheckFinding{ZVRefusal::NothingInside, "no record of the category while the server's category list names it"};
+    }
+    if (!kept || !kept->is_object()) return std::nullopt;
+    // The category's record and each of its subcategories' that holds a list of articles.
+    std::vector<std::string> ids{categoryId};
+    if (const Json* subcats = platform::arrayForKey(*kept, "subcats"))
+        for (const Json& sub : *subcats)
+            ids.push_back(idOf(sub));
+    for (const std::string& id : ids) {
+        const Json* record = recordOf(*kept, id);
+        const Json* keptList = record ? platform::objectForKey(*record, id) : nullptr;
+        if (id.empty() || !keptList || !keptList->is_array() || !listed(id)) continue;
+        const Json* answered = recordOf(json, id);
+        if (!answered)
+            return ZVCheckFinding{ZVRefusal::NothingInside, "no record of category " + id + ", of which " +
+                                                                 std::to_string(keptList->size()) + " article(s) are kept"};
+        const Json* list = platform::objectForKey(*answered, id);
+        if (!list || !list->is_array())
+            return ZVCheckFinding{ZVRefusal::WrongShape, "category " + id + " without its list of articles, of which " +
+                                                              std::to_string(keptList->size()) + " are kept"};
+        if (list->size() < keptList->size())
+            return ZVCheckFinding{ZVRefusal::NotItsKind, "category " + id + " with " + std::to_string(list->size()) +
+                                                              " article(s) where " + std::to_string(keptList->size()) + " are kept"};
+    }
+    return std::nullopt;
+}
+
+std::optional<ZVCheckFinding> ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId, const Json& answer) {
     auto& model = ZVDataSourceManager::sharedInstance();
     if (categoryId == "-1") {
         // The list of root categories; any other value says nothing about the model.
         if (!answer.is_array()) {
             ZVLog("[NETWORK_STATE] Category -1: the answer is not a list of categories; the content stays");
-            return false;
+            return std::nullopt;
         }
         model.modifyDataSource([&](Json& categories) { categories = answer; });
-        return true;
+        return std::nullopt;
     }
     const Json* json = answer.is_object() ? platform::objectForKey(answer, "json") : nullptr;
-    if (!json) return false;
+    if (!json) return std::nullopt;
+    if (json->is_null()) return lessThanKept(categoryId, *json, nullptr);
     const bool replace = json->is_object() && !json->empty();
     const bool remove = (json->is_array() || json->is_object()) && json->empty();
     if (!replace && !remove) {
         ZVLog("[NETWORK_STATE] Category %s: no category in the answer; the content stays", categoryId.c_str());
-        return false;
+        return std::nullopt;
     }
     bool changed = false;
-    // Stored under the model's lock, so a download that merged earlier never writes last.
+    std::optional<ZVCheckFinding> refusal;
+    // Judged and stored under the model's lock, so a download that merged earlier never writes
+    // last and the copy judged against is the one replaced.
     model.modifyDataSource([&](Json& roots) {
-        if (!roots.is_array() || roots.empty()) return;
+        if (!roots.is_array()) return;
+        const Json* kept = nullptr;
+        for (const Json& root : roots)
+            if (idOf(root) == categoryId) kept = &root;
+        if ((refusal = lessThanKept(categoryId, *json, kept))) return;
         for (size_t index = 0; index < roots.size(); ++index) {
             const Json* cid = platform::objectForKey(roots[index], "cid");
             if (!cid || platform::textOf(*cid) != categoryId) continue;
@@ -158,5 +212,5 @@ bool ZVCategoryDownloader::mergeRootCategoryAnswer(const std::string& categoryId
         if (!model.saveJsonData())
             ZVLog("[NETWORK_STATE] Category %s: the content JSON could not be stored", categoryId.c_str());
     });
-    return changed;
+    return refusal;
 }

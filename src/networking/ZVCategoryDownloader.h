@@ -7,8 +7,11 @@
 // only an array (the list of root categories) replaces the model; for another root category its
 // "json" object (that category, with its articles) replaces the category, and only an explicitly
 // empty "json" ([] or {}) removes it, once the server's list of categories no longer names it (while
-// it does, the empty answer is a failure); a null "json" changes nothing. Any other answer is a
-// failure and changes nothing.
+// it does, the empty answer is a failure); a null "json" changes nothing. An answer that is less
+// than the copy kept is a failure and changes nothing: for the category and each subcategory whose
+// kept record holds a list of articles and which the server's list still names, the answer must
+// hold its record with a list of articles no shorter. Any other answer is a failure and changes
+// nothing.
 
 #include <functional>
 #include <memory>
@@ -57,11 +60,16 @@ public:
 
     // "<base>getjson/jsonObject/<netId>/<id>[/0/100][/0/<fetch>]" with the device and preview markers.
     static std::string categoryURLForId(const std::string& categoryId, bool fetchAll);
-    // Whether `answer` is an empty category ("json" null, [] or {}) while the server's list of
-    // categories (the skeleton) still names `categoryId`: such an answer is a failure.
-    static bool isEmptyWhileListed(const std::string& categoryId, const platform::Json& answer);
-    // Puts a parsed answer of a root download into the content model. Answers whether it changed.
-    static bool mergeRootCategoryAnswer(const std::string& categoryId, const platform::Json& answer);
+    // What the answer's category (`json`: null, [] or {} for none) lacks of `kept`, the copy the model
+    // holds of it (null for none), while the server's list of categories (the skeleton) names what
+    // is lacking: the category itself, or a record kept with a list of articles, its list, or as
+    // many articles. Nothing when the answer holds all of it.
+    static std::optional<ZVCheckFinding> lessThanKept(const std::string& categoryId, const platform::Json& json,
+                                                      const platform::Json* kept);
+    // Puts a parsed answer of a root download into the content model in place of the category
+    // kept, judged against it under the model's lock. Answers why it was refused (lessThanKept);
+    // nothing when it was taken or changes nothing.
+    static std::optional<ZVCheckFinding> mergeRootCategoryAnswer(const std::string& categoryId, const platform::Json& answer);
 
 protected:
     bool listensForCancelNotification() const override { return false; }

@@ -97,6 +97,12 @@ protected:
         }
         return list;
     }
+    // How many articles the model holds of a category (or subcategory).
+    size_t articlesOf(const std::string& id) {
+        const auto category = model().getCategoryOrSubcategoryJsonWithID(id);
+        const Json* list = category ? platform::objectForKey(*category, id) : nullptr;
+        return list && list->is_array() ? list->size() : size_t{0};
+    }
 };
 
 TEST_F(CategoryDownloadTest, FinishedDownloadSetsTheCategoryFlagAndLeavesTheTopUpList) {
@@ -119,11 +125,6 @@ TEST_F(CategoryDownloadTest, FinishedDownloadSetsTheCategoryFlagAndLeavesTheTopU
 // category as it was, without the launch's network alert.
 TEST_F(CategoryDownloadTest, TheOfflineTopUpFetchesTheKeptCategoriesThatLackArticles) {
     const auto& publication = samplePublication();
-    auto articlesOf = [&](const std::string& id) {
-        const auto category = model().getCategoryOrSubcategoryJsonWithID(id);
-        const Json* list = category ? platform::objectForKey(*category, id) : nullptr;
-        return list && list->is_array() ? list->size() : size_t{0};
-    };
     const size_t all = publication.articles.at("104").size();
     ASSERT_GT(all, 2u);
     struct Case {
@@ -153,6 +154,88 @@ TEST_F(CategoryDownloadTest, TheOfflineTopUpFetchesTheKeptCategoriesThatLackArti
         EXPECT_FALSE(app().isRefreshAlertDisplayed());
         EXPECT_FALSE(log.contains("the server gave no usable answer"));
         EXPECT_EQ(log.contains("category 104 kept offline could not be completed"), c.status.has_value());
+    }
+}
+
+// A top-up is taken only when it brings the category kept: its record with its list of articles,
+// and each subcategory's kept with one, no shorter than what is kept, while the server's list of
+// categories names it. Anything less leaves the kept copy as it was, is told in the failure's
+// words, and keeps the content's stamp held back, so the next launch asks for it again.
+TEST_F(CategoryDownloadTest, ATopUpIsTakenOnlyWhenItBringsTheWholeCategoryKept) {
+    const auto& publication = samplePublication();
+    auto answer = [](Json json) { return Json{{"json", std::move(json)}}.dump(); };
+    const Json sport = *publication.findCategory("104");
+    const Json culture = *publication.findCategory("103");
+    auto sportWith = [&](long count) { return answer(publication.categoryWithArticles(sport, 0, count)); };
+    Json withoutList = publication.categoryWithArticles(sport);
+    withoutList.erase("104");
+    withoutList["subcats"] = Json::array();
+    Json archiveShort = publication.categoryWithArticles(culture);
+    Json archiveMissing = archiveShort;
+    for (Json& sub : archiveShort["subcats"])
+        if (platform::textOf(sub["cid"]) == "208") sub["208"] = publication.articlesOf("208", 0, 5);
+    archiveMissing["subcats"].erase(archiveMissing["subcats"].size() - 1);
+    ASSERT_EQ(platform::textOf(archiveShort["subcats"].back()["cid"]), "208");
+    Json skeletonWithoutSport = publication.skeleton();
+    skeletonWithoutSport.erase(skeletonWithoutSport.size() - 1);
+
+    struct Case {
+        const char* what;
+        std::string id;                   // the category kept offline
+        std::optional<std::string> body;  // its top-up's answer (none: the server's own, whole)
+        bool listed;                      // the server's list of categories names it
+        bool taken;
+        size_t held;                      // its articles afterwards (of the Archive, for Culture)
+    };
+    const size_t kept = 4;  // of Sport's 6; the Archive keeps 20 of its 45
+    const Case cases[] = {
+        {"the category's list empty", "104", sportWith(0), true, false, kept},
+        {"one article", "104", sportWith(1), true, false, kept},
+        {"the list missing", "104", answer(withoutList), true, false, kept},
+        {"the record missing", "104", answer(Json::object()), true, false, kept},
+        {"the record null", "104", answer(nullptr), true, false, kept},
+        {"the record an empty list", "104", answer(Json::array()), true, false, kept},
+        {"a short list", "104", sportWith(kept - 1), true, false, kept},
+        {"a subcategory's list short", "103", answer(archiveShort), true, false, 20},
+        {"a subcategory missing", "103", answer(archiveMissing), true, false, 20},
+        {"as many as kept", "104", sportWith(kept), true, true, kept},
+        {"the whole list", "104", std::nullopt, true, true, 6},
+        {"the whole category with its subcategories", "103", std::nullopt, true, true, 45},
+        {"one article of a category no longer listed", "104", sportWith(1), false, true, 1},
+    };
+    const Json status = {{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", kNew}}})}};
+    auto contentStamp = [] {
+        const auto latest = platform::parseJson(ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::LatestStatus).value_or(""));
+        return latest ? platform::textOf((*latest)["cache"][0]["updated_datetime"]) : std::string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRouteKnobs();
+        if (c.body) server->addRouteKnob({.path = path("getjson/jsonObject/" + netId() + "/" + c.id + "*"), .body = *c.body});
+        // The launch brought the new content, 4 of Sport's articles and 20 of the Archive's, and
+        // holds its stamp back for the top-up of the category kept offline.
+        model().setDataSource(publication.contentObject(0, 20));
+        model().modifyDataSource([&](Json& roots) { roots.back() = publication.categoryWithArticles(sport, 0, kept); });
+        model().setJsonSkeleton(c.listed ? publication.skeleton() : skeletonWithoutSport);
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", Json{{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", kOld}}})}}.dump()));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", status.dump()));
+        model().setCacheStatus(status["cache"]);
+        platform::UserDefaults::standardUserDefaults().setObject(Json::array({c.id}), "CatDownloaded");
+        app().holdBackContentForTopUp();
+        ASSERT_EQ(contentStamp(), kOld);
+        platform::LogCapture log;
+        app().startDownloadedIssueDownload();
+        ASSERT_TRUE(app().catDwnldMgrArray());
+        ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray()->empty(); }, 30));
+        loop->drain();
+        EXPECT_EQ(articlesOf(c.id == "103" ? "208" : c.id), c.held);
+        EXPECT_EQ(log.contains("category " + c.id + " kept offline could not be completed: The category: the server answered with"),
+                  !c.taken)
+            << "told in the failure's words";
+        EXPECT_EQ(contentStamp(), c.taken ? kNew : kOld) << "the content's stamp is committed only with the whole category";
+        if (!c.taken) {
+            EXPECT_EQ(app().categoriesToTopUp(), std::vector<std::string>{c.id}) << "asked for again";
+        }
     }
 }
 

@@ -230,6 +230,90 @@ TEST_F(CommitPointTest, AReadOfAStampFollowsNoLinkOutOfTheCache) {
     }
 }
 
+// A file committed where something else stands, for the design's resources and for the stamps:
+// what is in the way (a folder where the file belongs, a file where a folder on its way belongs, a
+// link where the file belongs) is cleared and logged, and the file takes its place. A link on the
+// way is never followed nor cleared: then nothing is moved, the commit fails and says so, and what
+// was staged stays staged. No "committed" for a move not made.
+TEST_F(CommitPointTest, WhatStandsInACommittedFilesWayIsClearedOrTheCommitFails) {
+    const std::string resources = liveRoot() + "/resources_6.0.x/40374";
+    const std::string latest = stamps() + "/new_timeStamp";
+    const std::string templates = *cache().getTemplatePathOfType(ZVCommitPoint::kTemplatesListKind);
+    enum class Road { Resources, Stamps };
+    struct Case {
+        std::string name;
+        Road road;
+        std::function<void(CommitPointTest&)> place;
+        bool committed;
+    };
+    auto folderAt = [](std::string path) {
+        return [path](CommitPointTest& t) {
+            platform::removePath(path);
+            t.write(path + "/inner/old.css", "old");
+        };
+    };
+    auto fileAt = [](std::string path) { return [path](CommitPointTest& t) { t.write(path, "a file"); }; };
+    auto linkAt = [](std::string path, bool folder) {
+        return [path, folder](CommitPointTest& t) {
+            platform::createDirectories(path.substr(0, path.rfind('/')));
+            if (folder) fs::create_directory_symlink(t.outside(), path);
+            else fs::create_symlink(t.outside() + "/victim", path);
+        };
+    };
+    const Case cases[] = {
+        {"a folder where the style sheet belongs", Road::Resources, folderAt(resources + "/css/gazette.css"), true},
+        {"a file where the style sheet's folder belongs", Road::Resources, fileAt(resources + "/css"), true},
+        {"a link where the style sheet belongs", Road::Resources, linkAt(resources + "/css/gazette.css", false), true},
+        {"a link where the style sheet's folder belongs", Road::Resources, linkAt(resources + "/css", true), false},
+        {"a folder where the latest status belongs", Road::Stamps, folderAt(latest), true},
+        {"a folder where the templates list belongs", Road::Stamps, folderAt(templates + "/All_Template"), true},
+        {"a link where the templates list's folder belongs", Road::Stamps, linkAt(templates, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::removePath(liveRoot());
+        platform::removePath(outside());
+        write(outside() + "/victim", "victim");
+        write(resources + "/js/gone.js", "old js");
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", "live"));
+        c.place(*this);
+        const auto outsideBefore = treeOf(outside());
+        platform::LogCapture log;
+        bool committed = false;
+        if (c.road == Road::Resources) {
+            ASSERT_TRUE(cache().beginTemplateResourceUpdate());
+            write(cache().templateResourceStagingFolder() + "/40374/css/gazette.css", "new css");
+            cache().templateResourceBundleArrived();
+            committed = cache().finishTemplateResourceUpdate([] { return true; });
+            EXPECT_EQ(cache().isTemplateResourceUpdatePending(), !c.committed) << "the stage stays until it is live";
+            EXPECT_EQ(platform::isRegularFile(resources + "/css/gazette.css"), c.committed);
+            if (c.committed) {
+                EXPECT_EQ(read(resources + "/css/gazette.css"), "new css");
+            }
+            EXPECT_EQ(platform::fileExists(resources + "/js/gone.js"), !c.committed);
+            EXPECT_EQ(log.contains("resource file(s) committed"), c.committed);
+        } else {
+            ZVCommitPoint::begin("a test");
+            ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, "new status"));
+            ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, "new list"));
+            committed = ZVCommitPoint::commit("a test");
+            EXPECT_EQ(ZVCommitPoint::isOpen(), !c.committed) << "the stage stays until it is live";
+            EXPECT_EQ(read(latest), c.committed ? "new status" : "live") << "all of the stage or none of it";
+            EXPECT_EQ(ZVCommitPoint::read(ZVCommitPoint::Stamp::TemplatesList), "new list");
+            if (c.committed) {
+                EXPECT_EQ(read(templates + "/All_Template"), "new list");
+            }
+            EXPECT_EQ(log.contains("stamp file(s) committed"), c.committed);
+        }
+        EXPECT_EQ(committed, c.committed);
+        EXPECT_EQ(log.contains("is cleared: it stands where"), c.committed) << "what stood in the way is cleared";
+        EXPECT_EQ(log.contains("stay staged"), !c.committed) << "a refused commit says so";
+        EXPECT_EQ(treeOf(outside()), outsideBefore) << "nothing outside the cache is touched";
+        ZVCommitPoint::discard("the next case");
+        platform::removePath(cache().templateResourceStagingFolder());
+    }
+}
+
 // A home copied while a commit was half done recovers itself from its own journal; the home it
 // was copied from keeps its stamps, journal and stage.
 TEST_F(CommitPointTest, ACopiedHomeRecoversOnlyItself) {
