@@ -219,6 +219,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
             // Whose the page is: decided here, by the address the engine committed, as for every view.
             reportCommitted(platform::urlReadLeniently(uri), programContent);
             endedPage_ = wordsLoad_ ? EndedPage::Shown : EndedPage::None;
+            if (!wordsLoad_) toldScriptsNotRun_ = false;
             scriptRoute_ = false;  // until the new page's script reports in
             typingEnded(widget());  // the new page's focus is on no field yet
             drawn_ = pictureShown_ = false;
@@ -228,6 +229,7 @@ void GtkWebView::onLoadChanged(WebKitLoadEvent event) {
         case WEBKIT_LOAD_FINISHED:
             loadInProgress_ = false;
             pageAsked_ = false;
+            if (!wordsLoad_) endedPageLoading_ = false;  // in, or failed: the delegate hears which
             if (!currentLoadFailed_ && !std::exchange(wordsLoad_, false)) {
                 reportDidFinishLoad();
                 if (scalesPageToFit()) fitPageToWidth();

@@ -23,8 +23,9 @@ void GtkWebView::onProcessEnded(WebKitWebProcessTerminationReason reason) {
     processEnded_ = true;
     drawn_ = pictureShown_ = false;
     // A process that crashed or outgrew its memory took the page with it: the page is loaded again
-    // in a new one, so the screen does not stay white. One the program ended on purpose stays
-    // ended; so does a page whose process ends again and again: it says so instead.
+    // in a new one (the window shows its loading state meanwhile). One the program ended on
+    // purpose stays ended; so does a page whose process ends again and again: it says so instead,
+    // or, too small to say so, is loaded again after a pause (CrashLoopBound.h).
     const bool crashed = reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
     const bool showsPage = content_ || committedUri_;
     if (!crashed || !showsPage) {
@@ -36,12 +37,17 @@ void GtkWebView::onProcessEnded(WebKitWebProcessTerminationReason reason) {
     const bool wordsShown = endedPage_ != EndedPage::None;
     if (!wordsShown && crashes_.mayReload(crashClock_ ? crashClock_() : g_get_monotonic_time())) {
         ZVLog("[WEBVIEW] the page's web process %s: the page is loaded again", how);
-        // The view owns the timer: going, it takes the reload with it.
-        crashReload_ = SourceHandle::timeout(0, [this] {
-            auto keep = weak_from_this().lock();  // a delegate may drop the view while it loads
-            reload();
-            return false;
-        });
+        reloadAfterEnd(0);
+        return;
+    }
+    if (!hasRoomForEndedPage()) {
+        // A strip (a toolbar's) cannot hold the words and their control: it comes back on its own,
+        // after a pause that grows while the ends go on.
+        const int pause = crashes_.pauseSeconds();
+        ZVLog("[WEBVIEW] the page's web process %s %d times within %d s: the page has no room to say so; it is "
+              "loaded again in %d s",
+              how, crashes_.recentEnds(), CrashLoopBound::kWindowSeconds, pause);
+        reloadAfterEnd(pause);
         return;
     }
     ZVLog("[WEBVIEW] the page's web process %s %d times within %d s: it is not loaded again; the page says so", how,
@@ -52,12 +58,34 @@ void GtkWebView::onProcessEnded(WebKitWebProcessTerminationReason reason) {
     });
 }
 
+void GtkWebView::reloadAfterEnd(int seconds) {
+    // The view owns the timer: going, it takes the reload with it.
+    crashReload_ = SourceHandle::timeout(seconds, [this] {
+        auto keep = weak_from_this().lock();  // a delegate may drop the view while it loads
+        reloadEndedPage();
+        return false;
+    });
+}
+
+void GtkWebView::reloadEndedPage() {
+    // Until the page is in again, what is sent to it would reach a page that has not set itself up.
+    endedPageLoading_ = true;
+    reload();
+}
+
+bool GtkWebView::hasRoomForEndedPage() const {
+    const platform::Size size = bounds().size;
+    return size.width >= kEndedPageLeastWidth && size.height >= kEndedPageLeastHeight;
+}
+
+bool GtkWebView::pageHasEnded() const { return processEnded_ || endedPageLoading_ || endedPage_ != EndedPage::None; }
+
 void GtkWebView::showEndedPage() {
     const EndedPageWords words = endedPageWords(crashes_.recentEnds(), CrashLoopBound::kWindowSeconds);
     const std::string html =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
         "<title>" + platform::escapedHtml(words.title) + "</title><style>"
-        "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#fff;"
+        "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#e9ecef;"
         "color:#222;font:16px sans-serif;text-align:center}main{max-width:32em;padding:24px}h1{font-size:20px}"
         ".detail{color:#666;font-size:13px}a{display:inline-block;margin-top:12px;padding:10px 18px;border-radius:6px;"
         "background:#1a73e8;color:#fff;text-decoration:none}</style></head><body><main><h1 id=\"title\">" +
@@ -66,6 +94,7 @@ void GtkWebView::showEndedPage() {
         std::string(kLoadAgainAddress) + "page\">" + platform::escapedHtml(words.loadAgain) + "</a></main></body></html>";
     endedPage_ = EndedPage::Loading;
     programLoad_.reset();
+    processEnded_ = false;  // a new process takes the words: the page is coming until they are drawn
     // The view's own top-level load (the engine may not ask about text it is handed this way).
     topLoadApproved_ = true;
     webkit_web_view_load_alternate_html(webView_.get(), html.c_str(), kEndedPageAddress, nullptr);
@@ -85,7 +114,7 @@ bool GtkWebView::takesEndedPageNavigation(WebKitPolicyDecision* decision, const 
         crashReload_ = SourceHandle::timeout(0, [this] {
             auto keep = weak_from_this().lock();
             crashes_.forget();
-            reload();
+            reloadEndedPage();
             return false;
         });
         return true;
@@ -99,6 +128,7 @@ void GtkWebView::pageLoadedAfresh() {
     crashes_.forget();
     crashReload_.cancel();
     endedPage_ = EndedPage::None;
+    endedPageLoading_ = false;
 }
 
 }  // namespace gui

@@ -542,7 +542,9 @@ bool GtkWebView::hasDrawnPage() const {
 
 GtkWebView::PageDrawing GtkWebView::pageDrawing() const {
     if (hasDrawnPage()) return PageDrawing::Drawn;
-    if (processEnded_ || (!committedUri_ && !loadInProgress_ && !pageAsked_)) return PageDrawing::Nothing;
+    // A crashed page is loaded again (or its words are shown) on a later turn, maybe after a pause.
+    if (processEnded_) return crashReload_.isActive() ? PageDrawing::Coming : PageDrawing::Nothing;
+    if (!committedUri_ && !loadInProgress_ && !pageAsked_) return PageDrawing::Nothing;
     return PageDrawing::Coming;
 }
 
@@ -563,6 +565,16 @@ bool GtkWebView::showsPicture() const {
 
 void GtkWebView::runScript(const std::string& script, ScriptAnswer answer) {
     std::weak_ptr<bool> alive = alive_;
+    if (skipsScriptOfEndedPage()) {
+        // Answered on a later turn, as the engine answers.
+        platform::MainLoop::main().post([alive, answer = std::move(answer)] {
+            auto token = alive.lock();
+            if (token && *token && answer)
+                answer(nullptr, Error("ZVWebViewErrorDomain", 4,
+                                      {{"NSLocalizedDescription", "the page has ended: the script was not run"}}));
+        });
+        return;
+    }
     auto [ready, data] = asyncCallback([alive, answer = std::move(answer)](GObject* source, GAsyncResult* result) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -580,7 +592,16 @@ void GtkWebView::runScript(const std::string& script, ScriptAnswer answer) {
                                         nullptr, cancellable_.get(), ready, data);
 }
 
+bool GtkWebView::skipsScriptOfEndedPage() {
+    if (!pageHasEnded()) return false;
+    // Meant for the page that ended, not for the words in its place or a page still coming.
+    if (!std::exchange(toldScriptsNotRun_, true))
+        ZVLog("[WEBVIEW] the page has ended: scripts for it are not run until it is loaded again");
+    return true;
+}
+
 std::string GtkWebView::evaluateJavaScriptImpl(const std::string& script) {
+    if (skipsScriptOfEndedPage()) return {};
     auto keep = weak_from_this().lock();  // the page's delegate calls may drop the view meanwhile
     // Shared with the answer, which may come after we have stopped waiting.
     struct Call {

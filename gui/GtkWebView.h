@@ -103,7 +103,8 @@ public:
         Drawn,    // hasDrawnPage()
         Coming,   // a page is on its way or being drawn
         Nothing,  // nothing is coming: no page was given (or its load failed before it came in), or
-                  // the engine's process of the page ended (a new load starts another)
+                  // the engine's process of the page ended with no reload due (the program ended
+                  // it; a crashed page that is loaded again, or whose words come, is Coming)
     };
     PageDrawing pageDrawing() const;
     // When the page's drawing was last reported (g_get_monotonic_time); 0 before.
@@ -115,6 +116,14 @@ public:
     // Whether the view shows the words of a page whose process ended again and again (see
     // CrashLoopBound.h) in place of the page, with their control to load it again.
     bool showsEndedPage() const { return endedPage_ == EndedPage::Shown; }
+    // The least size (points) that holds those words and their control; a smaller view is loaded
+    // again after a pause instead.
+    static constexpr double kEndedPageLeastWidth = 200;
+    static constexpr double kEndedPageLeastHeight = 160;
+    // Whether the page the program gave has ended: its process ended (a reload may be on its
+    // way, until the page is in again) or the words stand in its place. Scripts meant for it are not run then: the words are
+    // no page of the program's, and a page on its way has not set itself up yet.
+    bool pageHasEnded() const;
 
     // Whether the page now shown sends its bridge commands through our script (see above).
     bool usesScriptRoute() const { return scriptRoute_; }
@@ -182,6 +191,10 @@ private:
     // The page's web process ended: the page is loaded again, or says it stays ended.
     void onProcessEnded(WebKitWebProcessTerminationReason reason);
     void showEndedPage();
+    // Loads the page again after `seconds`, unless the view goes or loads another first.
+    void reloadAfterEnd(int seconds);
+    void reloadEndedPage();
+    bool hasRoomForEndedPage() const;
     // The ended page's own load, or its control's move to load the page again: taken here.
     bool takesEndedPageNavigation(WebKitPolicyDecision* decision, const std::string& uri, bool newWindow);
     // The program loads a page of its own: the last page's crashes are forgotten.
@@ -200,6 +213,8 @@ private:
     void putPageNavigation(const platform::UrlRequest& request, platform::NavigationType type, bool mainFrame);
     void scheduleHeldLoads();
     void deliverHeldLoads();
+    // Whether a script for the page is not run, the page having ended (see pageHasEnded).
+    bool skipsScriptOfEndedPage();
     // Runs `script` in the page; `answer` runs once WebKit answers, unless the view has gone.
     void runScript(const std::string& script, ScriptAnswer answer);
     void fitPageToWidth();
@@ -243,6 +258,8 @@ private:
     // Set when the load in progress is the ended page's words.
     bool wordsLoad_ = false;
     SourceHandle crashReload_;  // the reload (or the words) after an end; cancelled when the view goes
+    bool toldScriptsNotRun_ = false;  // logged once while the page has ended
+    bool endedPageLoading_ = false;   // the ended page is loaded again and not yet in (or failed)
     bool pageAsked_ = false;     // the program asked for a page that has not finished loading
     gint64 drawnAt_ = 0;
     mutable bool pictureShown_ = false;  // the widget held the engine's picture since drawn_ was set

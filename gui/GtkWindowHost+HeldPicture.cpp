@@ -14,23 +14,33 @@ using platform::View;
 namespace {
 
 // The window's own loading state in a page's place: a shade that is never white, a spinner and
-// "Loading…" under it.
+// "Loading…" under it; in a strip too low for that (a toolbar's), the spinner fits the strip and
+// the words stand beside it.
 void drawLoadingState(cairo_t* cr, int width, int height) {
     const unsigned shade = GtkWindowHost::kLoadingShade;
     cairo_set_source_rgb(cr, ((shade >> 16) & 0xff) / 255.0, ((shade >> 8) & 0xff) / 255.0, (shade & 0xff) / 255.0);
     cairo_paint(cr);
-    const double cx = width / 2.0, cy = std::min(height / 2.0, 160.0);
-    drawSpinner(cr, cx, cy, 15.5, platform::Color::withWhite(0.25), spinnerStep());
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, 14 * PANGO_SCALE);
+    const bool strip = height < 100;
+    pango_font_description_set_absolute_size(font, (strip ? std::min(14.0, height * 0.3) : 14) * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, "Loading\u2026", -1);
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    const double radius = strip ? std::min(15.5, height * 0.3) : 15.5;
+    double cx = width / 2.0, cy = std::min(height / 2.0, 160.0);
+    double textX = cx - textWidth / 2.0, textY = cy + 24;
+    if (strip) {
+        const double start = (width - (2 * radius + 8 + textWidth)) / 2.0;
+        cx = start + radius;
+        textX = start + 2 * radius + 8;
+        textY = cy - textHeight / 2.0;
+    }
+    drawSpinner(cr, cx, cy, radius, platform::Color::withWhite(0.25), spinnerStep());
     cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
-    cairo_move_to(cr, cx - textWidth / 2.0, cy + 24);
+    cairo_move_to(cr, textX, textY);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
 }
@@ -162,6 +172,23 @@ void GtkWindowHost::followLoadingPages() {
         }
     }
     if (!anyLoading) loadingTick_ = 0;  // removed by the tick's answer
+}
+
+void GtkWindowHost::veilEndedPages() {
+    // The engine has nothing to draw of a page whose process ended: its widget shows white until
+    // the page loaded again is drawn. No screen changes, so no picture is held: the loading state
+    // takes the page's place at once (a held picture shows until its own bound, then this).
+    if (cover_) return;
+    const gint64 now = g_get_monotonic_time();
+    forShownWebViews(*window_, [&](GtkWebView& webView) {
+        if (!canBeSeen(webView, *window_) || webView.pageDrawing() != GtkWebView::PageDrawing::Coming) return;
+        auto found = nodes_.find(&webView);
+        if (found == nodes_.end() || !found->second->seen || found->second->loading) return;
+        ZVLog("[WINDOW] a page's web process ended: the window shows its loading state until it is drawn again");
+        found->second->loading = true;
+        found->second->loadingSince = now;
+        syncLoadingState(webView, *found->second);
+    });
 }
 
 bool GtkWindowHost::showsLoadingState(const View& page) const {

@@ -134,6 +134,8 @@ struct GtkWindowHost::Node {
     gint64 loadingSince = 0;
     int veilStep = -1;  // the spinner's step last drawn
     GObjectPtr<GtkWidget> veil;
+    // A web view's: its engine's report that the page's process ended (see veilEndedPages).
+    SignalConnection processEnd;
 
     // Navigation content views: the top screen's view and the stack seen last.
     std::weak_ptr<platform::View> lastTop;

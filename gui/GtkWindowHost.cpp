@@ -474,6 +474,10 @@ GtkWindowHost::Node& GtkWindowHost::nodeFor(View& view) {
         node.widget = GObjectPtr<GtkWidget>::ref(webView->widget());
         // Ours to take out of the tree, also when its web view goes before the next sync.
         GtkWebView::setHeldByWindow(node.widget.get(), true);
+        // After the view's own handler, which sets the page on its way back.
+        node.processEnd = SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+            webView->webKitView(), "web-process-terminated",
+            [this](WebKitWebView*, WebKitWebProcessTerminationReason) { veilEndedPages(); });
         return node;
     }
     node.widget = GObjectPtr<GtkWidget>::sink(viewBoxNew());

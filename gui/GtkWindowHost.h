@@ -214,6 +214,9 @@ private:
     // with nothing coming) gives way to it.
     void followLoadingPages();
     void syncLoadingState(platform::View& page, Node& node);
+    // A page's web process ended: the pages shown that are on their way back show the loading
+    // state in their place until they are drawn again, never the engine's white.
+    void veilEndedPages();
     // Whether every page that can be seen has been drawn (or will not be); `lastDrawnAt` is
     // raised to the time the last of them was drawn.
     bool pagesDrawn(gint64* lastDrawnAt) const;

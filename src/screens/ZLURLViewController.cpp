@@ -193,6 +193,12 @@ void ZLURLViewController::pageStalled() {
     mStallTimer.reset();
     platform::WebView* page = mCurrentArticleView ? mCurrentArticleView->pageWebView() : nullptr;
     ZVLog("[URL] the outside page did not come within %.0f s: it is stopped", kOutsidePageTimeout);
+    // A screen that has left (or lies under another) tells nothing over the screen shown.
+    auto* nav = navigationController();
+    if (!nav || nav->topViewController() != this) {
+        if (page) page->stopLoading();
+        return;
+    }
     // The page stays as it was before the load (none at first: the screen's back button leads back).
     if (page) page->stopLoading();
     requestTimedOut(platform::Error(platform::kURLErrorDomain, kRequestTimedOut,

@@ -15,6 +15,7 @@
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
+#include "frame_recorder.h"
 #include "view_support.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/WayBack.h"
@@ -73,41 +74,21 @@ struct FrameLook {
     double loadingOnLeft = 0;
 };
 
-// Draws the window's content at the end of every frame it paints while it lives (at a frame's
-// tick, a widget moved since the last layout, as a sliding screen is at every step, gives no
-// picture).
-class FrameRecorder {
-public:
-    explicit FrameRecorder(GtkWidget* widget) : widget_(widget) {
-        painted_ = gui::SignalConnection::connectAfter<void(GdkFrameClock*)>(
-            gtk_widget_get_frame_clock(widget), "after-paint", [this](GdkFrameClock*) { record(widget_); });
-        using Tick = gui::BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
-        id_ = gtk_widget_add_tick_callback(widget, &Tick::Box::call, Tick::make([](GtkWidget* w, GdkFrameClock*) {
-            gtk_widget_queue_draw(w);  // the clock goes on ticking while nothing else changes
-            return G_SOURCE_CONTINUE;
-        }, G_SOURCE_REMOVE), &Tick::Box::destroy);
-    }
-    ~FrameRecorder() { gtk_widget_remove_tick_callback(widget_, id_); }
-    const std::vector<FrameLook>& frames() const { return frames_; }
+// What a frame of the window shows (see FrameLook).
+FrameLook lookOf(const Picture& picture) {
+    const Rect all(0, 0, picture.width, picture.height);
+    const double area = double(picture.width) * picture.height;
+    const Rect left(0, 0, picture.width / 2, picture.height);
+    const unsigned loading = gui::GtkWindowHost::kLoadingShade;
+    return {picture.count(all, 0xffffff, 12) / area, picture.count(all, kPage, 30) / area,
+            picture.count(left, kPage, 30) / area,   picture.count(all, kSplash, 12) / area,
+            picture.count(all, kGreenScreen, 12) / area, picture.count(all, loading, 4) / area,
+            picture.count(left, loading, 4) / area};
+}
 
-private:
-    void record(GtkWidget* widget) {
-        auto texture = gui::drawWidget(widget);
-        if (!texture) return;
-        Picture picture = Picture::of(texture.get());
-        const Rect all(0, 0, picture.width, picture.height);
-        const double area = double(picture.width) * picture.height;
-        const Rect left(0, 0, picture.width / 2, picture.height);
-        const unsigned loading = gui::GtkWindowHost::kLoadingShade;
-        frames_.push_back({picture.count(all, 0xffffff, 12) / area, picture.count(all, kPage, 30) / area,
-                           picture.count(left, kPage, 30) / area, picture.count(all, kSplash, 12) / area,
-                           picture.count(all, kGreenScreen, 12) / area, picture.count(all, loading, 4) / area,
-                           picture.count(left, loading, 4) / area});
-    }
-    GtkWidget* widget_;
-    gui::SignalConnection painted_;
-    guint id_ = 0;
-    std::vector<FrameLook> frames_;
+// Every frame the window paints while it lives, drawn again at each tick.
+struct FrameRecorder : viewtest::FrameRecorder<FrameLook> {
+    explicit FrameRecorder(GtkWidget* widget) : viewtest::FrameRecorder<FrameLook>(widget, lookOf) {}
 };
 
 struct PageRevealTest : viewtest::WindowTest {

@@ -11,6 +11,7 @@
 #include "core/ZVDataSourceManager.h"
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/OutsideOpener.h"
+#include "platform/ui/WayBack.h"
 #include "reader_window_support.h"
 #include "screens/ZLURLViewController.h"
 #include "screens/ZVCustomWebPage.h"
@@ -28,6 +29,18 @@ using webtest::spinUntil;
 
 class SearchWindowTest : public readertest::ReaderWindowTest {
 protected:
+    // The URL screen on top once its outside page has loaded `url` (within 30 s), or nullptr.
+    ZLURLViewController* urlScreenShowing(const std::string& url) {
+        ZLURLViewController* shown = nullptr;
+        const bool loaded = spinUntil(
+            [&] {
+                shown = dynamic_cast<ZLURLViewController*>(topScreen());
+                auto* page = shown ? homeWebView() : nullptr;
+                return page && !page->isLoading() && page->request().url.absoluteString() == url;
+            },
+            30);
+        return loaded ? shown : nullptr;
+    }
     // Clicks the centre of the element `selector` of a web view with the X server's pointer.
     bool clickIn(viewtest::FakePointer& pointer, gui::GtkWebView& web, const std::string& selector) {
         spinUntil([&] { host_->sync(); return gtk_widget_get_mapped(web.widget()); }, 10);
@@ -167,15 +180,8 @@ TEST_F(SearchWindowTest, ATargetArticlesLinkShowsTheOutsidePageInTheURLScreen) {
     ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
     ASSERT_TRUE(clickWhenSettled(pointer, "#outside-panel-link"));
 
-    ZLURLViewController* shown = nullptr;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            shown = dynamic_cast<ZLURLViewController*>(topScreen());
-            auto* page = shown ? homeWebView() : nullptr;
-            return page && !page->isLoading() && page->request().url.absoluteString() == outside.rootURL() + "/";
-        },
-        30))
-        << "the outside page did not show in the URL screen";
+    ZLURLViewController* shown = urlScreenShowing(outside.rootURL() + "/");
+    ASSERT_NE(shown, nullptr) << "the outside page did not show in the URL screen";
     EXPECT_EQ(homeWebView()->stringByEvaluatingJavaScript("document.title"), "Outside site");
     auto top = ZVDataSourceManager::sharedInstance().getToolBarPage();
     ASSERT_TRUE(top);
@@ -201,15 +207,8 @@ TEST_F(SearchWindowTest, TheURLScreensMailStoreAndExternalLinksDoWhatTheySay) {
     platform::Application::shared().setOutsideOpener(desktop);
     ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
     ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#outside-panel-link"));
-    ZLURLViewController* shown = nullptr;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            shown = dynamic_cast<ZLURLViewController*>(topScreen());
-            auto* page = shown ? homeWebView() : nullptr;
-            return page && !page->isLoading() && page->request().url.absoluteString() == outside.rootURL() + "/";
-        },
-        30))
-        << "the outside page did not show in the URL screen";
+    ZLURLViewController* shown = urlScreenShowing(outside.rootURL() + "/");
+    ASSERT_NE(shown, nullptr) << "the outside page did not show in the URL screen";
 
     const struct {
         const char* link;
@@ -322,6 +321,52 @@ TEST_F(SearchWindowTest, TermsThatLookLikeMarkupShowTheirResultsPageWithTheTermA
         }
         EXPECT_TRUE(spinUntil([&] { return !wheelIn(*delegate().window(), wheelIn); }, 10)) << "a wheel stays over the results";
     }
+}
+
+// A link of the outside page in the URL screen whose server takes the request and never answers:
+// the screen shows its loading state at once, and within the page's bound the load is stopped and
+// told in the failure words; the screen stays on the page it showed, named after it.
+TEST_F(SearchWindowTest, AStalledLinkInTheURLScreenShowsItsLoadingStateAndEndsInTheFailureWords) {
+    viewtest::FakePointer pointer;
+    if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
+    // A server that takes connections (the system's backlog) and never reads or answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string stalled = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow";
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{silent};
+
+    sampleserver::OutsideSite outside;
+    ASSERT_TRUE(outside.start(0));
+    ASSERT_NE(openFirstArticle(pointer, outside.rootURL()), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return script("String(!!document.getElementById('outside-panel-link'))") == "true"; }, 10));
+    ASSERT_TRUE(clickInArticleWhenSettled(pointer, "#outside-panel-link"));
+    ZLURLViewController* shown = urlScreenShowing(outside.rootURL() + "/");
+    ASSERT_NE(shown, nullptr) << "the outside page did not show in the URL screen";
+    auto indicator = [&] { return shown->view().viewWithTag(ZLURLViewController::kIndicatorTag) != nullptr; };
+    ASSERT_FALSE(indicator());
+    script("var a = document.createElement('a'); a.id = 'stalled'; a.href = '" + stalled +
+           "'; a.textContent = 'Slow page'; a.style.cssText = 'display:block;font-size:40px';"
+           "document.body.insertBefore(a, document.body.firstChild); 'ok'");
+    ASSERT_TRUE(clickWhenSettled(pointer, "#stalled"));
+    EXPECT_TRUE(spinUntil(indicator, 1)) << "no loading state while the link's page loads";
+    ASSERT_TRUE(spinUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 30)) << "the stall was never told";
+    EXPECT_EQ(platform::AlertView::visibleAlerts().back()->message(), "The request timed out.");
+    EXPECT_FALSE(indicator());
+    EXPECT_EQ(topScreen(), shown) << "the URL screen did not stay";
+    EXPECT_FALSE(homeWebView()->isLoading()) << "the stalled load goes on";
+    EXPECT_EQ(script("location.href"), outside.rootURL() + "/") << "the page left what it showed";
+    EXPECT_TRUE(platform::wayBackControl(*shown)) << "no way back";
+    EXPECT_NE(host_->title().find("Outside site"), std::string::npos) << host_->title();
 }
 
 }  // namespace

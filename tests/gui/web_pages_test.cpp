@@ -168,30 +168,7 @@ TEST_F(WebPagesTest, CookiesAreOneSetForTheClientAndThePages) {
 }
 
 // The engine's web processes running below this program (its sandbox launcher starts them).
-std::vector<std::string> ownWebProcessIds() {
-    auto parentOf = [](const std::string& pid) {
-        std::ifstream status("/proc/" + pid + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("PPid:", 0) == 0) return std::stol(line.substr(5));
-        return 0L;
-    };
-    std::vector<std::string> ids;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename();
-        std::string name;
-        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
-        if (name.rfind("WebKitWebProces", 0) != 0) continue;
-        for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up))) {
-            if (up == getpid()) {
-                ids.push_back(pid);
-                break;
-            }
-        }
-    }
-    return ids;
-}
-int ownWebProcesses() { return static_cast<int>(ownWebProcessIds().size()); }
+int ownWebProcesses() { return static_cast<int>(webtest::ownWebProcessIds().size()); }
 
 // Takes the page's bridge commands.
 struct BridgeCommands : webtest::LoadCounter {
@@ -246,7 +223,7 @@ TEST_F(WebPagesTest, ThePagesWebProcessRunsTheProgramsPageMemoryModule) {
     window.webView->loadHTMLString("<html><body>page</body></html>", Url("http://127.0.0.1/"));
     ASSERT_TRUE(window.waitForLoad());
     std::vector<std::string> modules;
-    for (const std::string& pid : ownWebProcessIds()) {
+    for (const std::string& pid : webtest::ownWebProcessIds()) {
         std::ifstream maps("/proc/" + pid + "/maps");
         for (std::string line; std::getline(maps, line);)
             if (line.find("/web-process-extensions/") != std::string::npos) modules.push_back(line.substr(line.rfind('/') + 1));
@@ -454,7 +431,7 @@ TEST_F(WebPagesTest, ACrashLoopEndsWithThePagesWordsAndAWayToLoadItAgain) {
     webtest::WebWindow window;
     gint64 now = 1000 * G_USEC_PER_SEC;
     window.webView->setCrashClock([&] { return now; });
-    auto page = [&](const platform::PageScript& script) { return window.webView->stringByEvaluatingJavaScript(script); };
+    auto page = [&](const std::string& script) { return webtest::engineText(*window.webView, script); };
     auto crash = [&] {
         now += G_USEC_PER_SEC;
         g_signal_emit_by_name(window.webView->webKitView(), "web-process-terminated", WEBKIT_WEB_PROCESS_CRASHED);
@@ -478,8 +455,10 @@ TEST_F(WebPagesTest, ACrashLoopEndsWithThePagesWordsAndAWayToLoadItAgain) {
     EXPECT_EQ(window.loads.finished, loads) << "the delegate heard of the words' load";
     EXPECT_EQ(window.webView->request().url.absoluteString(), "http://127.0.0.1/page");
     EXPECT_FALSE(zvtest::showsOwnPage(*window.webView)) << "the words may send commands";
+    // The program's scripts, meant for the page that ended, are not run in its words.
+    EXPECT_EQ(window.webView->stringByEvaluatingJavaScript("document.title"), "");
 
-    window.webView->evaluateJavaScript("document.getElementById('load-again').click()", nullptr);
+    page("document.getElementById('load-again').click()");
     ASSERT_TRUE(spinUntil([&] { return window.loads.finished > loads; }, 30)) << "the control did not load the page again";
     EXPECT_EQ(page("document.body.textContent"), "looping copy");
     EXPECT_FALSE(window.webView->showsEndedPage());
@@ -512,6 +491,17 @@ TEST(CrashLoopBound, CountsTheEndsWithinItsWindowOnly) {
         bool reloads = false;
         for (int at : c.at) reloads = bound.mayReload(at * second);
         EXPECT_EQ(reloads, c.lastReloads);
+    }
+    // A page too small to say it stays ended waits longer after each end of the loop, never more
+    // than the longest pause.
+    const struct {
+        int ends;  // one a second
+        int pause;
+    } pauses[] = {{3, 0}, {4, 1}, {5, 2}, {6, 4}, {8, 16}, {9, 30}, {40, 30}};
+    for (const auto& p : pauses) {
+        gui::CrashLoopBound bound;
+        for (int at = 0; at < p.ends; ++at) bound.mayReload(at * second);
+        EXPECT_EQ(bound.pauseSeconds(), p.pause) << p.ends << " ends";
     }
     gui::CrashLoopBound bound;
     for (int at : {0, 1, 2, 3}) bound.mayReload(at * second);

@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GtkWebView.h"
 #include "GtkWindowHost.h"
@@ -29,6 +31,32 @@
 #include "platform/ui/Window.h"
 
 namespace webtest {
+
+// The engine's web processes of this program (the page views share one; a view of its own, or
+// one the engine is still starting, has another), by process id.
+inline std::vector<std::string> ownWebProcessIds() {
+    auto parentOf = [](const std::string& pid) {
+        std::ifstream status("/proc/" + pid + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:", 0) == 0) return std::stol(line.substr(5));
+        return 0L;
+    };
+    std::vector<std::string> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        std::string name;
+        std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+        if (name.rfind("WebKitWebProces", 0) != 0) continue;
+        for (long up = parentOf(pid); up > 1; up = parentOf(std::to_string(up))) {
+            if (up == getpid()) {
+                ids.push_back(pid);
+                break;
+            }
+        }
+    }
+    return ids;
+}
 
 // The folder of one run of the window tests: its screenshots and the other files it writes, apart
 // from those of other runs of the same build. scripts/test names one for its whole run
@@ -78,6 +106,34 @@ inline bool spinUntil(const std::function<bool()>& condition, double seconds = 1
         g_usleep(2000);
     }
     return true;
+}
+
+// The text of `script` run by the engine in what `page` shows, straight, as no script of the
+// program's is (a view whose page has ended runs none: its words are read this way); "" when it
+// gives no answer within 10 s.
+inline std::string engineText(gui::GtkWebView& page, const std::string& script) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto* box = new std::shared_ptr<Answer>(answer);
+    webkit_web_view_evaluate_javascript(
+        page.webKitView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Answer>> held(static_cast<std::shared_ptr<Answer>*>(data));
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                (*held)->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            (*held)->done = true;
+        },
+        box);
+    spinUntil([&] { return answer->done; }, 10);
+    return answer->text;
 }
 
 // Counts what a web view tells its delegate.

@@ -217,12 +217,13 @@ TEST_F(URLScreenTest, TableTestAStalledLoadShowsTheLoadingStateAndEndsInTheFailu
     const struct {
         const char* name;
         bool firstLoad;      // else a link of the page loaded before
-        double comesAfter;   // seconds until the load finishes; 0: never
+        double comesAfter;   // seconds until the load finishes; 0: never; -1: the screen leaves first
     } cases[] = {
         {"the first load stalls", true, 0},
         {"a link's load stalls", false, 0},
         {"a link's load comes late but in time", false, 15},
         {"the first load comes in time", true, 5},
+        {"the screen leaves while its load stalls", true, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +245,12 @@ TEST_F(URLScreenTest, TableTestAStalledLoadShowsTheLoadingStateAndEndsInTheFailu
         }
         auto indicator = [&] { return screen->view().viewWithTag(ZLURLViewController::kIndicatorTag) != nullptr; };
         EXPECT_TRUE(indicator()) << "no loading state while the page loads";
+        if (c.comesAfter < 0) {
+            nav->popToViewController(opener.get(), false);
+            loop->advance(30);
+            EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "a screen that left tells its stall";
+            continue;
+        }
         loop->advance(c.comesAfter ? c.comesAfter : 19);
         EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "told before the bound";
         if (c.comesAfter) {
