@@ -150,10 +150,16 @@ TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFro
     EXPECT_EQ(delegate().navController()->viewControllers().size(), depth + 1) << "the results replaced the screens below";
 
     ASSERT_TRUE(screenAtRest(topScreen()));
+    // The search box keeps the focus across the way back: what is typed right after it lands there
+    // whole, though the window still shows the results while the article comes.
+    bar->stringByEvaluatingJavaScript("var t = document.getElementById('term'); t.value = ''; t.focus(); ''");
     ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
+    ASSERT_TRUE(pointer.type("harbour")) << "no key codes on this X server";
     ASSERT_TRUE(spinUntil([&] { return !dynamic_cast<ZVSearchViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); }, 20))
         << "Alt+Left did not leave the results";
     EXPECT_EQ(topScreen(), article) << "back from the results went to " << topScreen()->className();
+    EXPECT_TRUE(spinUntil([&] { return bar->stringByEvaluatingJavaScript("document.getElementById('term').value") == "harbour"; }, 10))
+        << "the search box holds \"" << bar->stringByEvaluatingJavaScript("document.getElementById('term').value") << "\"";
     const auto picture = pictureOfWindow("search-back.png");
     EXPECT_TRUE(picture) << "no picture of the window";
 }
