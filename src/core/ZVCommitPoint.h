@@ -75,7 +75,10 @@ bool isOpen();
 // Makes everything staged live in one step that a killed process completes at its next start,
 // and ends a hold (the copy set aside is no longer the committed state) in the same step unless
 // `Hold::Stays` (a step that puts back what was committed, a single stamp's step of its own).
-// True when nothing was staged or all of it is live.
+// True when nothing was staged or all of it is live. What stands in a staged file's way (a folder
+// or a link where it belongs, a file where its folder belongs) is cleared and logged; a move that
+// cannot be made (a link on the way) fails the commit, which says so and leaves staged what did not
+// move. Never logged as committed unless all of it is.
 enum class Hold { Ends, Stays };
 bool commit(const std::string& what, Hold hold = Hold::Ends);
 // Drops what is staged; the live files stay as the last commit left them.
@@ -100,8 +103,9 @@ struct ResourceStage {
     std::vector<std::string> dropped;
 };
 // Makes the staged resources live in one journalled step (the stamps' stage is left as it is) and
-// removes the staging folder. False when a file could not take its place or the journal could not
-// be written; nothing is moved then when the journal failed.
+// removes the staging folder, clearing what stands in a file's way as `commit` does. False when a
+// file could not take its place or the journal could not be written: the staging folder then stays
+// with what did not move (nothing moved when a link stood on a way or the journal failed).
 bool commitResources(const ResourceStage& resources, const std::string& what);
 
 // A folder set aside whole (`kept`) and its live place, both in the cache's root folder.
