@@ -152,6 +152,8 @@ TEST_F(SearchWindowTest, BackFromTheResultsReturnsToTheScreenTheSearchStartedFro
     ASSERT_TRUE(screenAtRest(topScreen()));
     // The search box keeps the focus across the way back: what is typed right after it lands there
     // whole, though the window still shows the results while the article comes.
+    gui::GtkWebView* bar = toolbarPage();
+    ASSERT_NE(bar, nullptr);
     bar->stringByEvaluatingJavaScript("var t = document.getElementById('term'); t.value = ''; t.focus(); ''");
     ASSERT_TRUE(pointer.key("Left", {"Alt_L"}));
     ASSERT_TRUE(pointer.type("harbour")) << "no key codes on this X server";
