@@ -8,7 +8,7 @@ namespace gui {
 
 namespace {
 
-GtkWidget* newEntry(const std::string& text, const char* placeholder, int widthChars) {
+GtkWidget* newEditorEntry(const std::string& text, const char* placeholder, int widthChars) {
     GtkWidget* entry = gtk_entry_new();
     gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), placeholder);
@@ -24,7 +24,7 @@ GtkWidget* newCaption(const char* text) {
     return caption;
 }
 
-std::string textOf(GtkWidget* entry) { return gtk_editable_get_text(GTK_EDITABLE(entry)); }
+std::string editorTextOf(GtkWidget* entry) { return gtk_editable_get_text(GTK_EDITABLE(entry)); }
 
 }  // namespace
 
@@ -43,12 +43,12 @@ void GtkEventEditorPresenter::showEditor(platform::EventEditViewController& edit
 
     const platform::CalendarEvent& event = editor.event();
     Fields& fields = dialog->fields;
-    fields.title = newEntry(event.title, "Title", 30);
+    fields.title = newEditorEntry(event.title, "Title", 30);
     gtk_widget_set_hexpand(fields.title, TRUE);
-    fields.startDay = newEntry(EventEditViewController::dayText(event.startDate), "yyyy-MM-dd", 10);
-    fields.startTime = newEntry(EventEditViewController::timeText(event.startDate), "HH:mm", 5);
-    fields.endDay = newEntry(EventEditViewController::dayText(event.endDate), "yyyy-MM-dd", 10);
-    fields.endTime = newEntry(EventEditViewController::timeText(event.endDate), "HH:mm", 5);
+    fields.startDay = newEditorEntry(EventEditViewController::dayText(event.startDate), "yyyy-MM-dd", 10);
+    fields.startTime = newEditorEntry(EventEditViewController::timeText(event.startDate), "HH:mm", 5);
+    fields.endDay = newEditorEntry(EventEditViewController::dayText(event.endDate), "yyyy-MM-dd", 10);
+    fields.endTime = newEditorEntry(EventEditViewController::timeText(event.endDate), "HH:mm", 5);
 
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
@@ -98,8 +98,8 @@ void GtkEventEditorPresenter::save(const platform::EventEditViewController* key)
     auto editor = dialog->editor.lock();
     if (!editor) return;
     const Fields fields = dialog->fields;
-    const auto problem = editor->updateEvent(textOf(fields.title), textOf(fields.startDay), textOf(fields.startTime),
-                                             textOf(fields.endDay), textOf(fields.endTime));
+    const auto problem = editor->updateEvent(editorTextOf(fields.title), editorTextOf(fields.startDay), editorTextOf(fields.startTime),
+                                             editorTextOf(fields.endDay), editorTextOf(fields.endTime));
     if (problem) {
         gtk_label_set_text(GTK_LABEL(fields.problem), problem->c_str());
         gtk_widget_set_visible(fields.problem, TRUE);

@@ -4,7 +4,7 @@ namespace gui {
 
 namespace {
 
-constexpr const char* kFallbackId = "org.zelvo.Reader";
+constexpr const char* kDefaultApplicationId = "org.zelvo.Reader";
 // Enough of the digest to tell home folders apart.
 constexpr size_t kDigestDigits = 16;
 
@@ -15,12 +15,12 @@ std::string GtkReaderApplication::applicationIdFor(const std::string& bundleIden
     const std::string part = "h" + std::string(digest ? digest : "").substr(0, kDigestDigits);
     g_free(digest);
     const std::string id = bundleIdentifier + "." + part;
-    return g_application_id_is_valid(id.c_str()) ? id : std::string(kFallbackId) + "." + part;
+    return g_application_id_is_valid(id.c_str()) ? id : std::string(kDefaultApplicationId) + "." + part;
 }
 
 std::unique_ptr<GtkReaderApplication> GtkReaderApplication::create(const std::string& applicationId, std::string* error) {
     std::unique_ptr<GtkReaderApplication> reader(new GtkReaderApplication());
-    reader->applicationId_ = g_application_id_is_valid(applicationId.c_str()) ? applicationId : kFallbackId;
+    reader->applicationId_ = g_application_id_is_valid(applicationId.c_str()) ? applicationId : kDefaultApplicationId;
     reader->application_ =
         GObjectPtr<GApplication>::adopt(g_application_new(reader->applicationId_.c_str(), G_APPLICATION_HANDLES_OPEN));
     GtkReaderApplication* self = reader.get();

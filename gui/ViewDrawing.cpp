@@ -46,7 +46,7 @@ void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
 
 namespace {
 
-void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setDrawingColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 PangoAlignment pangoAlignment(platform::TextAlignment alignment) {
     switch (alignment) {
@@ -99,11 +99,11 @@ void drawText(const TextLook& text, cairo_t* cr, int width, int height) {
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
     if (text.shadowColor && text.shadowColor->alpha > 0) {
-        setColor(cr, *text.shadowColor);
+        setDrawingColor(cr, *text.shadowColor);
         cairo_move_to(cr, x + text.shadowOffset.width, y + text.shadowOffset.height);
         pango_cairo_show_layout(cr, layout);
     }
-    setColor(cr, text.color);
+    setDrawingColor(cr, text.color);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
@@ -128,14 +128,14 @@ Look Look::of(const platform::View& view) {
 
 void drawLook(const Look& look, cairo_t* cr, int width, int height) {
     if (look.background && look.background->alpha > 0) {
-        setColor(cr, *look.background);
+        setDrawingColor(cr, *look.background);
         roundedRectangle(cr, 0, 0, width, height, look.cornerRadius);
         cairo_fill(cr);
     }
     if (look.text) drawText(*look.text, cr, width, height);
     if (look.borderWidth > 0 && look.borderColor.alpha > 0) {
         double half = look.borderWidth / 2;
-        setColor(cr, look.borderColor);
+        setDrawingColor(cr, look.borderColor);
         cairo_set_line_width(cr, look.borderWidth);
         roundedRectangle(cr, half, half, width - look.borderWidth, height - look.borderWidth,
                          std::max(0.0, look.cornerRadius - half));

@@ -46,7 +46,7 @@ constexpr double kButtonHeight = 44;
 constexpr double kToolbarHeight = 44;
 constexpr double kSlide = 0.3;
 
-std::unique_ptr<ZLZelvoViewerMenuController>& instance() {
+std::unique_ptr<ZLZelvoViewerMenuController>& controllerSlot() {
     static std::unique_ptr<ZLZelvoViewerMenuController> controller;
     return controller;
 }
@@ -93,7 +93,7 @@ platform::ViewController* visibleScreen() {
 // ---- the instance -------------------------------------------------------------------------------------
 
 ZLZelvoViewerMenuController& ZLZelvoViewerMenuController::sharedController() {
-    auto& controller = instance();
+    auto& controller = controllerSlot();
     if (!controller) controller.reset(new ZLZelvoViewerMenuController());
     return *controller;
 }
@@ -112,7 +112,7 @@ ZLZelvoViewerMenuController::~ZLZelvoViewerMenuController() {
 }
 
 void ZLZelvoViewerMenuController::resetSharedControllerForTesting() {
-    auto& controller = instance();
+    auto& controller = controllerSlot();
     if (!controller) return;
     if (controller->menuButton) controller->menuButton->removeFromSuperview();
     if (controller->toolbar) controller->toolbar->removeFromSuperview();

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<NotificationFactory>& instance() {
+std::unique_ptr<NotificationFactory>& factorySlot() {
     static std::unique_ptr<NotificationFactory> shared;
     return shared;
 }
@@ -15,11 +15,11 @@ std::unique_ptr<NotificationFactory>& instance() {
 }  // namespace
 
 NotificationFactory& NotificationFactory::shared() {
-    if (!instance()) instance().reset(new NotificationFactory());
-    return *instance();
+    if (!factorySlot()) factorySlot().reset(new NotificationFactory());
+    return *factorySlot();
 }
 
-void NotificationFactory::resetShared() { instance().reset(); }
+void NotificationFactory::resetShared() { factorySlot().reset(); }
 
 NotificationDelegate* NotificationFactory::getNotificationService() {
     if (chosen_) return service_.get();

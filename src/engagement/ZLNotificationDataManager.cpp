@@ -36,7 +36,7 @@ std::recursive_mutex& fileLock() {
     return lock;
 }
 
-std::unique_ptr<ZLNotificationDataManager>& instance() {
+std::unique_ptr<ZLNotificationDataManager>& managerSlot() {
     static std::unique_ptr<ZLNotificationDataManager> shared;
     return shared;
 }
@@ -76,18 +76,18 @@ bool ZLNotificationDataManager::isNotificationStoreEnabled() {
 
 ZLNotificationDataManager* ZLNotificationDataManager::sharedManager() {
     if (!isNotificationStoreEnabled()) return nullptr;
-    if (!instance()) {
-        instance().reset(new ZLNotificationDataManager());
+    if (!managerSlot()) {
+        managerSlot().reset(new ZLNotificationDataManager());
         // Observes the return to the foreground and starts polling.
-        instance()->start();
+        managerSlot()->start();
         notifyPages();
     }
-    return instance().get();
+    return managerSlot().get();
 }
 
-ZLNotificationDataManager* ZLNotificationDataManager::existingManager() { return instance().get(); }
+ZLNotificationDataManager* ZLNotificationDataManager::existingManager() { return managerSlot().get(); }
 
-void ZLNotificationDataManager::resetShared() { instance().reset(); }
+void ZLNotificationDataManager::resetShared() { managerSlot().reset(); }
 
 ZLNotificationDataManager::~ZLNotificationDataManager() {
     *alive_ = false;

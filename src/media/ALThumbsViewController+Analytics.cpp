@@ -39,7 +39,7 @@ std::optional<Json> articleBelowGallery() {
     return std::nullopt;
 }
 
-void copyIfPresent(const Json& from, const char* key, Json& to, const char* as) {
+void copyGalleryField(const Json& from, const char* key, Json& to, const char* as) {
     if (const Json* value = platform::objectForKey(from, key); value && !value->is_null()) to[as] = *value;
 }
 
@@ -121,10 +121,10 @@ Json ALThumbsViewController::createPhotoEventDict(const std::shared_ptr<ALPhoto>
     event["ZelvoEventPhotoTitle"] = named(photo ? photo->getImageTitle() : std::nullopt);
     if (photo && photo->httpUrl) event["ZelvoEventPhotoURL"] = *photo->httpUrl;
     if (const auto article = articleBelowGallery()) {
-        copyIfPresent(*article, "item_id", event, "ZelvoEventArticleId");
-        copyIfPresent(*article, "category_id", event, "ZelvoEventCategoryId");
-        copyIfPresent(*article, "category_title", event, "ZelvoEventCategoryTitle");
-        copyIfPresent(*article, "item_title", event, "ZelvoEventArticleTitle");
+        copyGalleryField(*article, "item_id", event, "ZelvoEventArticleId");
+        copyGalleryField(*article, "category_id", event, "ZelvoEventCategoryId");
+        copyGalleryField(*article, "category_title", event, "ZelvoEventCategoryTitle");
+        copyGalleryField(*article, "item_title", event, "ZelvoEventArticleTitle");
     }
     return event;
 }

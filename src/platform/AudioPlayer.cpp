@@ -11,19 +11,19 @@ namespace platform {
 
 namespace {
 
-struct Players {
+struct AudioPlayers {
     AudioPlayer::Factory factory;
     std::vector<std::shared_ptr<AudioPlayer>> live;
     std::vector<std::string> recorded;
 };
 
-Players& players() {
-    static Players p;
+AudioPlayers& audioPlayers() {
+    static AudioPlayers p;
     return p;
 }
 
 const bool kAudioPlayerResetRegistered = SharedInstances::registerReset("AudioPlayer", ResetStage::Platform, [] {
-    auto& p = players();
+    auto& p = audioPlayers();
     p.factory = nullptr;
     p.live.clear();
     p.recorded.clear();
@@ -36,7 +36,7 @@ public:
 
 protected:
     void startImpl() override {
-        players().recorded.push_back(path());
+        audioPlayers().recorded.push_back(path());
         ZVLog("[AUDIO] playing %s (no sound output here)", path().c_str());
         std::weak_ptr<AudioPlayer> weak = shared_from_this();
         MainLoop::main().post([weak] {
@@ -59,7 +59,7 @@ protected:
 
 std::shared_ptr<AudioPlayer> AudioPlayer::playFile(const std::string& path, Finished finished) {
     (void)kAudioPlayerResetRegistered;
-    auto& p = players();
+    auto& p = audioPlayers();
     std::shared_ptr<AudioPlayer> player;
     if (!isRegularFile(path)) {
         auto failed = std::make_shared<FailedAudioPlayer>(path);
@@ -82,11 +82,11 @@ std::shared_ptr<AudioPlayer> AudioPlayer::playFile(const std::string& path, Fini
     return player;
 }
 
-void AudioPlayer::setFactory(Factory factory) { players().factory = std::move(factory); }
+void AudioPlayer::setFactory(Factory factory) { audioPlayers().factory = std::move(factory); }
 
-size_t AudioPlayer::livePlayerCount() { return players().live.size(); }
+size_t AudioPlayer::livePlayerCount() { return audioPlayers().live.size(); }
 
-const std::vector<std::string>& AudioPlayer::recordedFiles() { return players().recorded; }
+const std::vector<std::string>& AudioPlayer::recordedFiles() { return audioPlayers().recorded; }
 
 void AudioPlayer::stop() {
     if (!playing_) return;
@@ -100,7 +100,7 @@ void AudioPlayer::reportFinished(const std::optional<Error>& error) {
     if (error) ZVLog("[AUDIO] %s did not play: %s", path_.c_str(), error->localizedDescription().c_str());
     // Kept alive through the call: the list may hold the last reference.
     auto self = shared_from_this();
-    auto& live = players().live;
+    auto& live = audioPlayers().live;
     live.erase(std::remove(live.begin(), live.end(), self), live.end());
     if (auto finished = std::move(finished_)) finished(error);
 }

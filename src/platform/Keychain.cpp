@@ -54,7 +54,7 @@ Error keychainError(long code, const std::string& what) {
     return Error(kKeychainErrorDomain, code, {{"NSLocalizedDescription", what}});
 }
 
-void setError(Error* error, long code, const std::string& what) {
+void setKeychainError(Error* error, long code, const std::string& what) {
     if (error) *error = keychainError(code, what);
 }
 
@@ -124,7 +124,7 @@ std::mutex& keychainMutex() {
     static std::mutex m;
     return m;
 }
-std::unique_ptr<Keychain>& sharedInstance() {
+std::unique_ptr<Keychain>& keychainSlot() {
     static std::unique_ptr<Keychain> k;
     return k;
 }
@@ -142,7 +142,7 @@ bool fileForcedByEnvironment() {
 
 Keychain& Keychain::shared() {
     std::lock_guard<std::mutex> lock(keychainMutex());
-    auto& k = sharedInstance();
+    auto& k = keychainSlot();
     if (!k) {
         bool file = forcedFile() || fileForcedByEnvironment() || !secretServiceAnswers();
         k = std::make_unique<Keychain>(file ? Backend::File : Backend::SecretService,
@@ -153,7 +153,7 @@ Keychain& Keychain::shared() {
 
 void Keychain::resetShared() {
     std::lock_guard<std::mutex> lock(keychainMutex());
-    if (sharedInstance()) retired().push_back(std::move(sharedInstance()));
+    if (keychainSlot()) retired().push_back(std::move(keychainSlot()));
 }
 
 void Keychain::useFileBackend(bool force) { forcedFile() = force; }
@@ -173,11 +173,11 @@ std::optional<std::string> Keychain::passwordForAccount(std::string_view account
     gchar* found = secret_password_lookup_sync(&passwordSchema(), dog.cancellable(), &err, "account", a.c_str(),
                                                "service", s.c_str(), nullptr);
     if (err) {
-        setError(error, KeychainErrorStoreFailed, "secret service lookup failed: " + takeGError(err));
+        setKeychainError(error, KeychainErrorStoreFailed, "secret service lookup failed: " + takeGError(err));
         return std::nullopt;
     }
     if (!found) {
-        setError(error, KeychainErrorItemNotFound, "no password stored for this account and service");
+        setKeychainError(error, KeychainErrorItemNotFound, "no password stored for this account and service");
         return std::nullopt;
     }
     std::string password(found);
@@ -197,7 +197,7 @@ bool Keychain::setPassword(std::string_view password, std::string_view account, 
     gboolean ok = secret_password_store_sync(&passwordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), p.c_str(),
                                              dog.cancellable(), &err, "account", a.c_str(), "service", s.c_str(), nullptr);
     if (!ok) {
-        setError(error, KeychainErrorStoreFailed, "secret service store failed: " + takeGError(err));
+        setKeychainError(error, KeychainErrorStoreFailed, "secret service store failed: " + takeGError(err));
         return false;
     }
     return true;
@@ -214,7 +214,7 @@ bool Keychain::deletePassword(std::string_view account, std::string_view service
     secret_password_clear_sync(&passwordSchema(), dog.cancellable(), &err, "account", a.c_str(), "service", s.c_str(),
                                nullptr);
     if (err) {
-        setError(error, KeychainErrorStoreFailed, "secret service delete failed: " + takeGError(err));
+        setKeychainError(error, KeychainErrorStoreFailed, "secret service delete failed: " + takeGError(err));
         return false;
     }
     return true;
@@ -261,7 +261,7 @@ std::optional<Json> readStore(const std::string& path, Error* error) {
     std::string why;
     auto text = readFile(path, &why);
     if (!text) {
-        setError(error, KeychainErrorStoreFailed, "keychain file unreadable: " + why);
+        setKeychainError(error, KeychainErrorStoreFailed, "keychain file unreadable: " + why);
         return std::nullopt;
     }
     auto parsed = parseJson(*text);
@@ -273,7 +273,7 @@ std::optional<Json> readStore(const std::string& path, Error* error) {
     auto aside = keepAside(path, &why);
     ZVLog("[APP_STATE] keychain file damaged; %s", aside ? ("kept as " + *aside).c_str() : why.c_str());
     if (!aside) {
-        setError(error, KeychainErrorDecode, "keychain file damaged and could not be moved aside");
+        setKeychainError(error, KeychainErrorDecode, "keychain file damaged and could not be moved aside");
         return std::nullopt;
     }
     return Json::object();
@@ -286,7 +286,7 @@ std::optional<std::string> Keychain::fileLookup(std::string_view account, std::s
     if (!store) return std::nullopt;
     const Json* forService = dictionaryForKey(*store, service);
     auto password = forService ? stringForKey(*forService, account) : std::nullopt;
-    if (!password) setError(error, KeychainErrorItemNotFound, "no password stored for this account and service");
+    if (!password) setKeychainError(error, KeychainErrorItemNotFound, "no password stored for this account and service");
     return password;
 }
 
@@ -313,7 +313,7 @@ bool Keychain::fileStore(std::optional<std::string_view> password, std::string_v
     std::string folder = std::filesystem::path(filePath_).parent_path().string();
     if ((!folder.empty() && !createDirectories(folder, &why)) ||
         !writeFileAtomically(filePath_, toJsonText(*store), &why, 0600)) {
-        setError(error, KeychainErrorStoreFailed, "keychain file not written: " + why);
+        setKeychainError(error, KeychainErrorStoreFailed, "keychain file not written: " + why);
         return false;
     }
     return true;

@@ -230,7 +230,7 @@ int BackgroundWork::inFlight() {
 namespace {
 // Never destroyed: a process-wide object that ends after main has returned may still wait on
 // its queue and so turn the loop; the loop it turns must not have gone before it.
-std::mutex& mainMutex() {
+std::mutex& loopMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
 }
@@ -257,7 +257,7 @@ MainLoop& MainLoop::main() { return *mainShared(); }
 void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
     std::shared_ptr<MainLoop> previous;
     {
-        std::lock_guard<std::mutex> lock(mainMutex());
+        std::lock_guard<std::mutex> lock(loopMutex());
         previous = std::move(mainSlot());
         mainSlot() = std::move(loop);
     }
@@ -267,13 +267,13 @@ void MainLoop::setMain(std::shared_ptr<MainLoop> loop) {
 namespace {
 // Whether `loop` is the main loop now (without making one when there is none).
 bool isCurrentMain(const MainLoop* loop) {
-    std::lock_guard<std::mutex> lock(mainMutex());
+    std::lock_guard<std::mutex> lock(loopMutex());
     return mainSlot().get() == loop;
 }
 }  // namespace
 
 std::shared_ptr<MainLoop> MainLoop::mainShared() {
-    std::lock_guard<std::mutex> lock(mainMutex());
+    std::lock_guard<std::mutex> lock(loopMutex());
     if (!mainSlot()) {
         auto loop = std::make_shared<GLibMainLoop>();
         loop->impl_->owner = gProcessFirstThread;

@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string_view text) {
+std::string lowercased(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return out;
@@ -51,11 +51,11 @@ std::optional<ContentLine> readContentLine(const std::string& line) {
         } else part += ch;
     }
     parts.push_back(std::move(part));
-    std::string name = lower(parts.front());
+    std::string name = lowercased(parts.front());
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
     out.name = std::move(name);
     for (size_t i = 1; i < parts.size(); ++i) {
-        const std::string parameter = lower(parts[i]);
+        const std::string parameter = lowercased(parts[i]);
         const size_t equals = parameter.find('=');
         if (equals == std::string::npos) {
             out.types.push_back(parameter);  // 2.1: "TEL;HOME;VOICE:…"
@@ -78,7 +78,7 @@ std::optional<ContentLine> readContentLine(const std::string& line) {
 }
 
 // The label of an e-mail or phone entry: its first TYPE that names a place or a kind.
-std::string labelOf(const std::vector<std::string>& types) {
+std::string vcardLabelOf(const std::vector<std::string>& types) {
     static const char* const kNotLabels[] = {"pref", "internet", "x400", "voice", "text", "msg", "uri"};
     for (const auto& type : types) {
         if (std::find(std::begin(kNotLabels), std::end(kNotLabels), type) != std::end(kNotLabels)) continue;
@@ -95,15 +95,15 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-void addEntry(std::vector<LabeledValue>& list, const ContentLine& line) {
+void addLabeledValue(std::vector<LabeledValue>& list, const ContentLine& line) {
     if (list.size() >= Vcard::kMaxEntries) return;
     std::string value = trimmed(Vcard::unescape(line.value));
     // "mailto:" and "tel:" URIs of vCard 4.0.
     for (const char* scheme : {"mailto:", "tel:"})
-        if (lower(value).rfind(scheme, 0) == 0) value = value.substr(std::string_view(scheme).size());
+        if (lowercased(value).rfind(scheme, 0) == 0) value = value.substr(std::string_view(scheme).size());
     if (value.empty()) return;
     const int identifier = list.empty() ? 0 : list.back().identifier + 1;
-    list.push_back({identifier, labelOf(line.types), std::move(value)});
+    list.push_back({identifier, vcardLabelOf(line.types), std::move(value)});
 }
 
 void takeLine(Person& person, const ContentLine& line) {
@@ -115,9 +115,9 @@ void takeLine(Person& person, const ContentLine& line) {
     } else if (line.name == "fn") {
         person.formattedName = trimmed(Vcard::unescape(line.value));
     } else if (line.name == "email") {
-        addEntry(person.emails, line);
+        addLabeledValue(person.emails, line);
     } else if (line.name == "tel") {
-        addEntry(person.phones, line);
+        addLabeledValue(person.phones, line);
     }
 }
 
@@ -230,7 +230,7 @@ std::vector<Person> Vcard::parse(std::string_view text, std::optional<Error>& er
     for (const std::string& line : unfold(text)) {
         const auto content = readContentLine(line);
         if (!content) continue;  // a line without ":" is not a property
-        const std::string value = lower(trimmed(content->value));
+        const std::string value = lowercased(trimmed(content->value));
         if (content->name == "begin" && value == "vcard") {
             if (card) {
                 error = vcardError(VcardErrorMalformed, "a vCard begins inside another one");

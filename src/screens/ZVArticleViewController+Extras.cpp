@@ -32,7 +32,7 @@ int adCounter(const Json& settings, bool firstCheck) {
     return firstCount == 0 ? every : firstCount;
 }
 
-void copyIfPresent(const Json& from, const char* key, Json& to, const char* as) {
+void copyArticleField(const Json& from, const char* key, Json& to, const char* as) {
     if (const Json* value = platform::objectForKey(from, key); value && !value->is_null()) to[as] = *value;
 }
 
@@ -131,16 +131,16 @@ Json ZVArticleViewController::createArticleEventDict(const std::optional<Json>& 
     else if (mCenterIndex >= 0 && static_cast<size_t>(mCenterIndex) < mArticles.size())
         article = mArticles[static_cast<size_t>(mCenterIndex)];
     if (!article.is_object()) article = Json::object();
-    copyIfPresent(article, "category_id", event, "ZelvoEventCategoryId");
-    copyIfPresent(article, "item_id", event, "ZelvoEventArticleId");
+    copyArticleField(article, "category_id", event, "ZelvoEventCategoryId");
+    copyArticleField(article, "item_id", event, "ZelvoEventArticleId");
 
     if (!ZVAppSettingsManager::sharedInstance().getAnalyticInfo().is_object()) return event;
 
     const std::string screenStart = startTimeString();
     event[kStartTime] = screenStart;
     event[kTimeSpent] = ZVUtilities::timeSpentOnEvent(startTime && !startTime->empty() ? *startTime : screenStart);
-    copyIfPresent(article, "category_title", event, "ZelvoEventCategoryTitle");
-    copyIfPresent(article, "item_title", event, "ZelvoEventArticleTitle");
+    copyArticleField(article, "category_title", event, "ZelvoEventCategoryTitle");
+    copyArticleField(article, "item_title", event, "ZelvoEventArticleTitle");
     if (auto name = getArticleTemplateNameForIndex(mCenterIndex)) event["ZelvoEventTemplateName"] = *name;
     if (const auto request = webRequest()) {
         if (auto contentId = valueForKey(*request, "customContentId")) {
@@ -151,8 +151,8 @@ Json ZVArticleViewController::createArticleEventDict(const std::optional<Json>& 
             if (!entry)
                 if (const auto plain = platform::removingPercentEncoding(*contentId)) entry = platform::objectForKey(store, *plain);
             if (entry) {
-                copyIfPresent(*entry, "name", event, "ZelvoEventPresentationTitle");
-                copyIfPresent(*entry, "id", event, "ZelvoEventPresentationId");
+                copyArticleField(*entry, "name", event, "ZelvoEventPresentationTitle");
+                copyArticleField(*entry, "id", event, "ZelvoEventPresentationId");
             }
         }
     }

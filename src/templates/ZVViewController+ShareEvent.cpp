@@ -29,7 +29,7 @@ void copyPairs(const Json& from, Json& to) {
     for (const auto& [key, value] : from.items()) to[key] = value;
 }
 
-void copyIfPresent(const Json& from, const char* key, Json& to, const char* as) {
+void copyShareField(const Json& from, const char* key, Json& to, const char* as) {
     if (from.is_object() && from.contains(key) && !from[key].is_null()) to[as] = from[key];
 }
 
@@ -59,14 +59,14 @@ std::pair<Json, std::string> ZVViewController::shareAnalyticsEvent(const std::st
     if (auto* gallery = dynamic_cast<ZVGalleryShareSource*>(last.get())) {
         const Json photo = gallery->galleryShareData();
         item = photo.is_object() ? photo : Json::object();
-        copyIfPresent(photo, "shareSubj", event, "photoTitle");
-        copyIfPresent(photo, "shareImage", event, "photoURL");
+        copyShareField(photo, "shareSubj", event, "photoTitle");
+        copyShareField(photo, "shareImage", event, "photoURL");
         if (photo.is_object()) copyPairs(photo.value("CustomParamEvents", Json::object()), event);
     }
 
     event["ZelvoEventShareChannel"] = channel;
     if (source == "photo") event["ZelvoEventArticleId"] = "1";
-    else if (item) copyIfPresent(*item, "item_id", event, "ZelvoEventArticleId");
+    else if (item) copyShareField(*item, "item_id", event, "ZelvoEventArticleId");
 
     const Json share = shareDict();
     const std::string name = share.is_object() ? platform::textForKey(share, "event") : std::string();
@@ -80,9 +80,9 @@ std::pair<Json, std::string> ZVViewController::shareAnalyticsEvent(const std::st
         event["ZelvoEventTimeSpent"] = ZVUtilities::timeSpentOnEvent(start);
     }
     if (item) {
-        copyIfPresent(*item, "category_id", event, "ZelvoEventCategoryId");
-        copyIfPresent(*item, "category_title", event, "ZelvoEventCategoryTitle");
-        copyIfPresent(*item, "item_title", event, "ZelvoEventArticleTitle");
+        copyShareField(*item, "category_id", event, "ZelvoEventCategoryId");
+        copyShareField(*item, "category_title", event, "ZelvoEventCategoryTitle");
+        copyShareField(*item, "item_title", event, "ZelvoEventArticleTitle");
     }
     event = ZVAnalyticsEventMap::applyShareActionParameters(std::move(event), ZVDataSource::sharedInstance().actionValueParams,
                                                             ZVDataSource::returnDefaultKeys());

@@ -26,7 +26,7 @@ bool isEcho(const std::vector<std::string>& parts) {
     return parts.size() == 3 && parts[0] == "6.0" && parts[1] == "ajax" && parts[2] == "echo";
 }
 
-std::string formDecoded(std::string text) {
+std::string echoFormDecoded(std::string text) {
     std::replace(text.begin(), text.end(), '+', ' ');
     return platform::removingPercentEncoding(text).value_or(text);
 }
@@ -39,7 +39,7 @@ Json queryPairs(const std::string& query) {
         if (amp == std::string::npos) amp = query.size();
         const std::string pair = query.substr(start, amp - start);
         const size_t eq = pair.find('=');
-        if (!pair.empty()) pairs[formDecoded(pair.substr(0, eq))] = eq == std::string::npos ? "" : formDecoded(pair.substr(eq + 1));
+        if (!pair.empty()) pairs[echoFormDecoded(pair.substr(0, eq))] = eq == std::string::npos ? "" : echoFormDecoded(pair.substr(eq + 1));
         start = amp + 1;
     }
     return pairs;

@@ -20,14 +20,14 @@ const char* const kPageStyle =
     "label{display:block;margin:.8em 0}input{display:block;width:100%;box-sizing:border-box;padding:.5em;"
     "font-size:1em}button{margin-top:1em;padding:.6em 1.4em;font-size:1em}</style>";
 
-std::string page(const std::string& title, const std::string& body) {
+std::string oauthPage(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
            "content=\"width=device-width\"><title>" +
            title + "</title>" + kPageStyle + "</head><body><main>" + body + "</main></body></html>\n";
 }
 
 std::string signInForm() {
-    return page("Sign in",
+    return oauthPage("Sign in",
                 "<h1>Sign in</h1><form id=\"sign-in\" method=\"post\" action=\"/oauth/sign-in\">"
                 "<label>Name <input name=\"user\" autocomplete=\"username\" required></label>"
                 "<label>Password <input name=\"password\" type=\"password\" autocomplete=\"current-password\" "
@@ -41,7 +41,7 @@ std::string signedInPage(const std::string& token) {
     // is, anything else escaped.
     const std::string encoded =
         platform::addingPercentEncoding(token, platform::CharacterSet::alphanumerics().adding("-._~"));
-    return page("Signed in",
+    return oauthPage("Signed in",
                 "<h1>Signed in</h1><p>The reader starts again.</p><script>"
                 "var steps=[\"http://appsurl/setOAuthProvider?name=platform&defaultProvider=true&token=" +
                     encoded +
@@ -52,20 +52,20 @@ std::string signedInPage(const std::string& token) {
 
 }  // namespace
 
-std::string signInStylePage(const std::string& title, const std::string& body) { return page(title, body); }
+std::string signInStylePage(const std::string& title, const std::string& body) { return oauthPage(title, body); }
 
 std::optional<SampleServer::Answer> SampleServer::routeOAuthSignIn(const std::vector<std::string>& parts,
                                                                   const std::string& method) const {
     if (parts.size() != 2 || parts[0] != "oauth" || parts[1] != "sign-in") return std::nullopt;
     if (method == "GET") return Answer{200, signInForm(), kOAuthHtmlType};
-    if (method != "POST") return Answer{405, page("Not allowed", "<h1>Method not allowed</h1>"), kOAuthHtmlType};
+    if (method != "POST") return Answer{405, oauthPage("Not allowed", "<h1>Method not allowed</h1>"), kOAuthHtmlType};
     std::string token;
     {
         std::lock_guard lock(mutex_);
         token = acceptedToken_;
     }
     if (token.empty())
-        return Answer{403, page("Sign-in failed", "<h1>Sign-in failed</h1><p>This server accepts no token.</p>"), kOAuthHtmlType};
+        return Answer{403, oauthPage("Sign-in failed", "<h1>Sign-in failed</h1><p>This server accepts no token.</p>"), kOAuthHtmlType};
     return Answer{200, signedInPage(token), kOAuthHtmlType};
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const char* const kSocialJsonType = "application/json";
 const char* const kSocialHtmlType = "text/html; charset=utf-8";
-const char* const kTextType = "text/plain; charset=utf-8";
+const char* const kPlainTextType = "text/plain; charset=utf-8";
 const char* const kRequestToken = "sample-request-token";
 // The largest text a post may carry.
 constexpr size_t kLargestPost = 4096;
@@ -105,7 +105,7 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
     };
     if (s[2] != net) return pageAnswer(404, "{\"status\":\"error\",\"reason\":\"unknown network id\"}", kSocialJsonType);
     std::lock_guard lock(socialMutex_);
-    if (call == "isUserLoggedIn") return pageAnswer(200, webSignedIn_ ? "signed-in" : "login", kTextType);
+    if (call == "isUserLoggedIn") return pageAnswer(200, webSignedIn_ ? "signed-in" : "login", kPlainTextType);
     if (call == "shouts") {
         // The community page's list: the latest shouts, newest first.
         Json shouts = Json::array();
@@ -117,14 +117,14 @@ std::optional<SampleServer::Answer> SampleServer::routeSocial(const std::vector<
     if (text.empty() || text.size() > kLargestPost)
         return pageAnswer(400, "{\"status\":\"error\",\"reason\":\"a post needs a text of at most 4096 bytes\"}", kSocialJsonType);
     if (call == "facebook") {
-        if (!webSignedIn_) return pageAnswer(200, "login", kTextType);
+        if (!webSignedIn_) return pageAnswer(200, "login", kPlainTextType);
         shouts_.push_back("feed: " + text);
         return pageAnswer(200, successJson("feed"), kSocialJsonType);
     }
     // Shouts and tweets go to Twitter: before its sign-in, the answer is its OAuth page's address.
     if (!twitterSignedIn_)
         return pageAnswer(200, "\n " + std::string(kServerPlaceholder) + "/oauth/authorize?oauth_token=" + kRequestToken + "\n",
-                          kTextType);
+                          kPlainTextType);
     shouts_.push_back(call + ": " + text);
     return pageAnswer(200, successJson(call), kSocialJsonType);
 }

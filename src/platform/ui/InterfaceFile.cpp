@@ -30,7 +30,7 @@ struct Refusal {
 
 [[noreturn]] void refuse(const std::string& reason) { throw Refusal{reason}; }
 
-double number(const Json& node, const char* key, double fallback) {
+double numberAt(const Json& node, const char* key, double fallback) {
     const Json* value = objectForKey(node, key);
     if (!value) return fallback;
     if (!value->is_number()) refuse(std::string("\"") + key + "\" is not a number");
@@ -108,7 +108,7 @@ unsigned autoresizing(const Json& node) {
 }
 
 Font font(const Json& node) {
-    const double size = number(node, "fontSize", 17);
+    const double size = numberAt(node, "fontSize", 17);
     return flag(node, "bold", false) ? Font::boldSystemFont(size) : Font::systemFont(size);
 }
 
@@ -157,8 +157,8 @@ std::vector<std::shared_ptr<BarButtonItem>> barItems(const Json& node, Interface
         } else {
             item = std::make_shared<BarButtonItem>(text(entry, "title"), BarButtonItemStyle::Bordered);
         }
-        item->setWidth(number(entry, "width", 0));
-        item->setTag(static_cast<int>(number(entry, "tag", 0)));
+        item->setWidth(numberAt(entry, "width", 0));
+        item->setTag(static_cast<int>(numberAt(entry, "tag", 0)));
         if (const std::string outlet = text(entry, "outlet"); !outlet.empty()) {
             if (file.outlets.count(outlet) || !file.barItems.emplace(outlet, item).second)
                 refuse("outlet " + outlet + " named twice");
@@ -180,7 +180,7 @@ std::shared_ptr<View> makeView(const std::string& className, const Json& node, I
         label->setFont(font(node));
         if (auto c = color(node, "textColor")) label->setTextColor(*c);
         label->setTextAlignment(alignment(node));
-        label->setNumberOfLines(static_cast<int>(number(node, "lines", 1)));
+        label->setNumberOfLines(static_cast<int>(numberAt(node, "lines", 1)));
         return label;
     }
     if (className == "TextField") {
@@ -240,15 +240,15 @@ std::shared_ptr<View> build(const Json& node, int depth, InterfaceFile& file) {
     auto view = makeView(text(node, "class"), node, file);
     if (auto frame = numbers(node, "frame", 4); !frame.empty())
         view->setFrame(Rect{{frame[0], frame[1]}, {frame[2], frame[3]}});
-    view->setTag(static_cast<int>(number(node, "tag", 0)));
+    view->setTag(static_cast<int>(numberAt(node, "tag", 0)));
     view->setHidden(flag(node, "hidden", false));
-    view->setAlpha(number(node, "alpha", 1));
+    view->setAlpha(numberAt(node, "alpha", 1));
     view->setBackgroundColor(color(node, "background"));
-    view->setCornerRadius(number(node, "cornerRadius", 0));
-    view->setBorderWidth(number(node, "borderWidth", 0));
+    view->setCornerRadius(numberAt(node, "cornerRadius", 0));
+    view->setBorderWidth(numberAt(node, "borderWidth", 0));
     if (auto c = color(node, "borderColor")) view->setBorderColor(*c);
     if (auto c = color(node, "shadowColor")) view->setShadowColor(*c);
-    view->setShadowOpacity(number(node, "shadowOpacity", view->shadowOpacity()));
+    view->setShadowOpacity(numberAt(node, "shadowOpacity", view->shadowOpacity()));
     if (auto offset = numbers(node, "shadowOffset", 2); !offset.empty()) view->setShadowOffset(Size{offset[0], offset[1]});
     view->setAutoresizingMask(autoresizing(node));
     view->setUserInteractionEnabled(flag(node, "userInteraction", view->isUserInteractionEnabled()));

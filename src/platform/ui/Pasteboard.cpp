@@ -12,16 +12,16 @@ struct PasteboardState {
     PasteboardBackend* backend = nullptr;
 };
 
-PasteboardState& state() {
+PasteboardState& pasteboardState() {
     static PasteboardState s;
     return s;
 }
 
 }  // namespace
 
-Pasteboard& Pasteboard::generalPasteboard() { return state().general; }
+Pasteboard& Pasteboard::generalPasteboard() { return pasteboardState().general; }
 
-void Pasteboard::setBackend(PasteboardBackend* backend) { state().backend = backend; }
+void Pasteboard::setBackend(PasteboardBackend* backend) { pasteboardState().backend = backend; }
 
 void Pasteboard::clear() {
     string_.reset();
@@ -35,7 +35,7 @@ void Pasteboard::setString(const std::string& text) {
     string_ = text;
     // Never the text: it is the user's.
     ZVLog("[UI] text copied to the pasteboard");
-    if (this == &state().general && state().backend) state().backend->copyText(text);
+    if (this == &pasteboardState().general && pasteboardState().backend) pasteboardState().backend->copyText(text);
 }
 
 void Pasteboard::setURL(const Url& url) {
@@ -44,17 +44,17 @@ void Pasteboard::setURL(const Url& url) {
     // A URL pastes as its text elsewhere.
     string_ = url.absoluteString();
     ZVLog("[UI] link copied to the pasteboard");
-    if (this == &state().general && state().backend) state().backend->copyText(url.absoluteString());
+    if (this == &pasteboardState().general && pasteboardState().backend) pasteboardState().backend->copyText(url.absoluteString());
 }
 
 void Pasteboard::setImage(const Image& image) {
     clear();
     image_ = image;
     ZVLog("[UI] picture copied to the pasteboard");
-    if (this == &state().general && state().backend) state().backend->copyImage(image);
+    if (this == &pasteboardState().general && pasteboardState().backend) pasteboardState().backend->copyImage(image);
 }
 
-void Pasteboard::resetForTesting() { state().general = Pasteboard(); }
+void Pasteboard::resetForTesting() { pasteboardState().general = Pasteboard(); }
 
 }  // namespace platform
 

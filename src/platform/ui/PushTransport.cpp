@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kTokenAccount = "remoteNotificationDeviceToken";
 constexpr size_t kTokenBytes = 32;
 
-std::unique_ptr<PushTransport>& instance() {
+std::unique_ptr<PushTransport>& transportSlot() {
     static std::unique_ptr<PushTransport> shared;
     return shared;
 }
@@ -74,13 +74,13 @@ std::optional<std::string> alertText(const Json& payload) {
 }  // namespace
 
 PushTransport& PushTransport::shared() {
-    if (!instance()) instance().reset(new PushTransport());
-    return *instance();
+    if (!transportSlot()) transportSlot().reset(new PushTransport());
+    return *transportSlot();
 }
 
 void PushTransport::resetShared() {
-    if (instance()) instance()->stopWatchingInbox();
-    instance().reset();
+    if (transportSlot()) transportSlot()->stopWatchingInbox();
+    transportSlot().reset();
 }
 
 // ---- registration ------------------------------------------------------------------------------
@@ -108,15 +108,15 @@ void PushTransport::registerForRemoteNotificationTypes(unsigned types) {
 void PushTransport::registerForRemoteNotifications() {
     registered_ = true;
     runOnMain([] {
-        if (!instance()) return;
-        if (auto token = instance()->deviceToken()) {
+        if (!transportSlot()) return;
+        if (auto token = transportSlot()->deviceToken()) {
             Application::shared().deliverDeviceToken(*token);
         } else {
             Application::shared().deliverRegistrationFailure(
                 Error("ZVPushErrorDomain", 3000, {{"NSLocalizedDescription", "the device token cannot be kept"}}));
         }
-        if (instance() && instance()->watchesInboxOnRegistration_ && !instance()->isWatchingInbox())
-            instance()->startWatchingInbox();
+        if (transportSlot() && transportSlot()->watchesInboxOnRegistration_ && !transportSlot()->isWatchingInbox())
+            transportSlot()->startWatchingInbox();
     });
 }
 
@@ -251,7 +251,7 @@ bool PushTransport::startWatchingInbox(double interval) {
     }
     scanInbox();
     watchTimer_ = MainLoop::main().scheduleTimer(interval, true, [](Timer&) {
-        if (instance()) instance()->scanInbox();
+        if (transportSlot()) transportSlot()->scanInbox();
     });
     return true;
 }

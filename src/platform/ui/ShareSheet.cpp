@@ -31,7 +31,7 @@ const std::string kActivityTypeOpenInBrowser = "platform.activity.openInBrowser"
 
 namespace {
 
-struct SheetState {
+struct ShareSheetState {
     std::vector<std::shared_ptr<ShareSheet>> visible;
     // Sheets whose chosen target is still at work keep themselves alive here.
     std::vector<std::shared_ptr<ShareSheet>> working;
@@ -40,8 +40,8 @@ struct SheetState {
     std::atomic<uint64_t> epoch{1};
 };
 
-SheetState& sheetState() {
-    static SheetState state;
+ShareSheetState& shareSheetState() {
+    static ShareSheetState state;
     return state;
 }
 
@@ -118,17 +118,17 @@ std::vector<ShareSheet::Target> ShareSheet::offeredTargets() const {
 void ShareSheet::present() {
     if (visible_ || finished_ || busy_) return;
     visible_ = true;
-    sheetState().visible.push_back(shared_from_this());
+    shareSheetState().visible.push_back(shared_from_this());
     ZVLog("[UI] share sheet shown (%zu targets)", offeredTargets().size());
-    if (sheetState().presenter) sheetState().presenter->showSheet(*this);
+    if (shareSheetState().presenter) shareSheetState().presenter->showSheet(*this);
 }
 
 void ShareSheet::dismiss() {
     if (!visible_) return;
     auto self = shared_from_this();  // the visible list may hold the last reference
     visible_ = false;
-    removeFrom(sheetState().visible, this);
-    if (sheetState().presenter) sheetState().presenter->dismissSheet(*this);
+    removeFrom(shareSheetState().visible, this);
+    if (shareSheetState().presenter) shareSheetState().presenter->dismissSheet(*this);
 }
 
 bool ShareSheet::cancel() {
@@ -148,14 +148,14 @@ bool ShareSheet::choose(const std::string& activityType) {
     auto self = shared_from_this();
     chosen_ = activityType;
     busy_ = true;
-    sheetState().working.push_back(self);
+    shareSheetState().working.push_back(self);
     dismiss();
     gatherThen(activityType, [this, activityType](std::vector<ActivityItem> items) { perform(activityType, items); });
     return true;
 }
 
 void ShareSheet::gatherThen(const std::string& type, std::function<void(std::vector<ActivityItem>)> then) {
-    const uint64_t epoch = sheetState().epoch.load();
+    const uint64_t epoch = shareSheetState().epoch.load();
     const uint64_t generation = ++generation_;
     std::weak_ptr<ShareSheet> weak = weak_from_this();
     auto providers = items_;
@@ -172,7 +172,7 @@ void ShareSheet::gatherThen(const std::string& type, std::function<void(std::vec
             }
         }
         runOnMain([weak, items = std::move(items), then, epoch, generation] {
-            if (epoch != sheetState().epoch.load()) return;
+            if (epoch != shareSheetState().epoch.load()) return;
             auto sheet = weak.lock();
             if (!sheet || sheet->generation_ != generation || sheet->finished_) return;
             then(items);
@@ -296,7 +296,7 @@ void ShareSheet::finish(const std::string& type, bool completed) {
     auto self = shared_from_this();
     finished_ = true;
     busy_ = false;
-    removeFrom(sheetState().working, this);
+    removeFrom(shareSheetState().working, this);
     ZVLog("[UI] share sheet finished (%s)", completed ? "completed" : "not completed");
     if (completion_) {
         auto handler = std::move(completion_);
@@ -305,17 +305,17 @@ void ShareSheet::finish(const std::string& type, bool completed) {
     }
 }
 
-std::vector<std::shared_ptr<ShareSheet>> ShareSheet::visibleSheets() { return sheetState().visible; }
+std::vector<std::shared_ptr<ShareSheet>> ShareSheet::visibleSheets() { return shareSheetState().visible; }
 
 std::shared_ptr<ShareSheet> ShareSheet::topSheet() {
-    const auto& list = sheetState().visible;
+    const auto& list = shareSheetState().visible;
     return list.empty() ? nullptr : list.back();
 }
 
-void ShareSheet::setPresenter(ShareSheetPresenter* presenter) { sheetState().presenter = presenter; }
+void ShareSheet::setPresenter(ShareSheetPresenter* presenter) { shareSheetState().presenter = presenter; }
 
 void ShareSheet::resetForTesting() {
-    auto& state = sheetState();
+    auto& state = shareSheetState();
     ++state.epoch;
     auto visible = std::move(state.visible);
     auto working = std::move(state.working);

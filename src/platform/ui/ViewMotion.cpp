@@ -38,7 +38,7 @@ struct MotionState {
     std::vector<std::vector<Change>> frames;  // one per animation being described
 };
 
-MotionState& state() {
+MotionState& motionState() {
     static MotionState s;
     return s;
 }
@@ -57,8 +57,8 @@ double progressOf(const Movement& m) {
 
 // The running movement of `property`, nullptr when there is none or it has ended.
 const Movement* runningMovement(const View& view, ViewMotion::Property property, double* progress) {
-    auto found = state().entries.find(&view);
-    if (found == state().entries.end()) return nullptr;
+    auto found = motionState().entries.find(&view);
+    if (found == motionState().entries.end()) return nullptr;
     for (const auto& m : found->second.movements) {
         if (m.property != property) continue;
         const double p = progressOf(m);
@@ -70,10 +70,10 @@ const Movement* runningMovement(const View& view, ViewMotion::Property property,
 }
 
 void drop(const View& view, ViewMotion::Property property) {
-    auto found = state().entries.find(&view);
-    if (found == state().entries.end()) return;
+    auto found = motionState().entries.find(&view);
+    if (found == motionState().entries.end()) return;
     std::erase_if(found->second.movements, [property](const Movement& m) { return m.property == property; });
-    if (found->second.movements.empty()) state().entries.erase(found);
+    if (found->second.movements.empty()) motionState().entries.erase(found);
 }
 
 }  // namespace
@@ -101,14 +101,14 @@ bool ViewMotion::isMoving(const View& view) {
 
 std::vector<std::shared_ptr<View>> ViewMotion::movingViews() {
     std::vector<std::shared_ptr<View>> out;
-    for (auto it = state().entries.begin(); it != state().entries.end();) {
+    for (auto it = motionState().entries.begin(); it != motionState().entries.end();) {
         auto view = it->second.view.lock();
         if (view && isMoving(*view)) {
             out.push_back(view);
             ++it;
         } else if (!view || std::none_of(it->second.movements.begin(), it->second.movements.end(),
                                          [](const Movement& m) { return progressOf(m) < 1; })) {
-            it = state().entries.erase(it);
+            it = motionState().entries.erase(it);
         } else {
             ++it;
         }
@@ -116,17 +116,17 @@ std::vector<std::shared_ptr<View>> ViewMotion::movingViews() {
     return out;
 }
 
-void ViewMotion::stop(const View& view) { state().entries.erase(&view); }
+void ViewMotion::stop(const View& view) { motionState().entries.erase(&view); }
 
-bool ViewMotion::isCapturing() { return !state().frames.empty(); }
+bool ViewMotion::isCapturing() { return !motionState().frames.empty(); }
 
 void ViewMotion::willChange(View& view, Property property) {
-    if (state().frames.empty()) {
+    if (motionState().frames.empty()) {
         // Outside an animation the value jumps.
         drop(view, property);
         return;
     }
-    auto& frame = state().frames.back();
+    auto& frame = motionState().frames.back();
     for (const auto& c : frame)
         if (c.view == &view && c.property == property) return;  // the value before the animation holds
     Change change;
@@ -137,12 +137,12 @@ void ViewMotion::willChange(View& view, Property property) {
     frame.push_back(change);
 }
 
-void ViewMotion::beginCapture() { state().frames.emplace_back(); }
+void ViewMotion::beginCapture() { motionState().frames.emplace_back(); }
 
 void ViewMotion::endCapture(double duration, double delay, unsigned options) {
-    if (state().frames.empty()) return;
-    std::vector<Change> changes = std::move(state().frames.back());
-    state().frames.pop_back();
+    if (motionState().frames.empty()) return;
+    std::vector<Change> changes = std::move(motionState().frames.back());
+    motionState().frames.pop_back();
     const bool moving = Animations::areEnabled() && duration > 0;
     const double now = MainLoop::main().now();
     for (const auto& change : changes) {
@@ -161,21 +161,21 @@ void ViewMotion::endCapture(double duration, double delay, unsigned options) {
         m.duration = duration;
         m.curve = static_cast<AnimationCurve>((options >> 16) & 0x3);
         drop(view, change.property);
-        Entry& entry = state().entries[&view];
+        Entry& entry = motionState().entries[&view];
         entry.view = view.weak_from_this();
         entry.movements.push_back(m);
     }
 }
 
 void ViewMotion::forget(const View* view) {
-    state().entries.erase(view);
-    for (auto& frame : state().frames)
+    motionState().entries.erase(view);
+    for (auto& frame : motionState().frames)
         std::erase_if(frame, [view](const Change& c) { return c.view == view; });
 }
 
 void ViewMotion::reset() {
-    state().entries.clear();
-    state().frames.clear();
+    motionState().entries.clear();
+    motionState().frames.clear();
 }
 
 }  // namespace platform
