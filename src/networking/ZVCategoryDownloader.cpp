@@ -118,17 +118,17 @@ void ZVCategoryDownloader::main() {
 namespace {
 
 // A category record's id ("" for none).
-std::string idOf(const Json& record) {
+std::string recordIdOf(const Json& record) {
     const Json* cid = record.is_object() ? platform::objectForKey(record, "cid") : nullptr;
     return cid && !cid->is_null() ? platform::textOf(*cid) : std::string();
 }
 
 // The record of category `id`: `category` itself or one of its subcategories.
 const Json* recordOf(const Json& category, const std::string& id) {
-    if (idOf(category) == id) return &category;
+    if (recordIdOf(category) == id) return &category;
     if (const Json* subcats = category.is_object() ? platform::arrayForKey(category, "subcats") : nullptr)
         for (const Json& sub : *subcats)
-            if (idOf(sub) == id) return &sub;
+            if (recordIdOf(sub) == id) return &sub;
     return nullptr;
 }
 
@@ -147,7 +147,7 @@ std::optional<ZVCheckFinding> ZVCategoryDownloader::lessThanKept(const std::stri
     std::vector<std::string> ids{categoryId};
     if (const Json* subcats = platform::arrayForKey(*kept, "subcats"))
         for (const Json& sub : *subcats)
-            ids.push_back(idOf(sub));
+            ids.push_back(recordIdOf(sub));
     for (const std::string& id : ids) {
         const Json* record = recordOf(*kept, id);
         const Json* keptList = record ? platform::objectForKey(*record, id) : nullptr;
@@ -195,7 +195,7 @@ std::optional<ZVCheckFinding> ZVCategoryDownloader::mergeRootCategoryAnswer(cons
         if (!roots.is_array()) return;
         const Json* kept = nullptr;
         for (const Json& root : roots)
-            if (idOf(root) == categoryId) kept = &root;
+            if (recordIdOf(root) == categoryId) kept = &root;
         if ((refusal = lessThanKept(categoryId, *json, kept))) return;
         for (size_t index = 0; index < roots.size(); ++index) {
             const Json* cid = platform::objectForKey(roots[index], "cid");

@@ -104,7 +104,7 @@ const std::vector<Shape>& shapes() {
 
 enum class Change { Emptied, Shorter, LeftOut, OtherType, BrokenText, PastLimits };
 
-const char* nameOf(Change change) {
+const char* changeName(Change change) {
     switch (change) {
         case Change::Emptied: return "emptied";
         case Change::Shorter: return "shorter";
@@ -240,7 +240,7 @@ std::optional<Drawn> draw(const Shape& shape, std::mt19937& random) {
     const Path parentPath = path.empty() ? Path{} : Path(path.begin(), path.end() - 1);
     const bool member = !path.empty() && at(value, parentPath)->is_object();
     Drawn drawn;
-    drawn.what = std::string(ZVDownloadGate::ruleFor(shape.kind).name) + ": \"" + joined(path) + "\" " + nameOf(change);
+    drawn.what = std::string(ZVDownloadGate::ruleFor(shape.kind).name) + ": \"" + joined(path) + "\" " + changeName(change);
     switch (change) {
         case Change::Emptied: {
             if (!part->is_structured() || part->empty()) return std::nullopt;
