@@ -92,6 +92,7 @@ void ZVCategoryDownloader::main() {
     if (!result.accepted()) {
         ZVLog("[NETWORK_STATE] Category download failed for URL - %s (%s)", url.c_str(),
               ZVFailureWords::wordsFor(result.failure()).detail().c_str());
+        keepFailure(result.failure());
         setError(ZVPlatformRequest::downloadError(true));
         if (owner) owner->categoryDownloadDidFailForDownloader(*this);
         return;

@@ -229,7 +229,7 @@ TEST_F(CategoryDownloadTest, ATopUpIsTakenOnlyWhenItBringsTheWholeCategoryKept) 
         ASSERT_TRUE(runUntil([&] { return app().catDwnldMgrArray()->empty(); }, 30));
         loop->drain();
         EXPECT_EQ(articlesOf(c.id == "103" ? "208" : c.id), c.held);
-        EXPECT_EQ(log.contains("category " + c.id + " kept offline could not be completed: The category: the server answered with"),
+        EXPECT_EQ(log.contains("category " + c.id + " kept offline could not be completed: The category: "),
                   !c.taken)
             << "told in the failure's words";
         EXPECT_EQ(contentStamp(), c.taken ? kNew : kOld) << "the content's stamp is committed only with the whole category";

@@ -196,9 +196,9 @@ TEST_F(AppSettingsRequestTest, TableTestARefusedSettingsAnswerIsToldAsItIsNotAsA
         {"an HTML page", {.path = path, .body = "<html><body>Welcome</body></html>", .contentType = "text/html"}, "PARSE_ERROR"},
         {"another shape", {.path = path, .body = R"(["conf", "iOSLabels"])"}, "PARSE_ERROR"},
         {"cut without a length", {.path = path, .body = R"({"conf":{"appName":"Harbour)"}, "PARSE_ERROR"},
-        {"a number past every bound", {.path = path, .body = R"({"conf":{"size":1e400}})"}, "PARSE_ERROR"},
+        {"a number past every bound", {.path = path, .body = R"({"conf":{"size":1e400}})"}, "AnswerPastLimitsTitle"},
         {"nesting ten thousand deep", {.path = path, .body = "{\"conf\":" + std::string(10000, '[') + std::string(10000, ']') + "}"},
-         "PARSE_ERROR"},
+         "AnswerPastLimitsTitle"},
         {"a bad UTF-8 byte", {.path = path, .body = "{\"conf\":{\"appName\":\"Harbour \xFF\"}}"}, nullptr},
     };
     for (const auto& c : cases) {

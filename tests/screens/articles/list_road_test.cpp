@@ -26,16 +26,23 @@ platform::HeadlessWebView& pageOf(ZVNewsArticleView* view) {
     return *page;
 }
 
-// The value of every "oTmpl.<callback>(…)" answer the page got, in order.
-std::vector<Json> answersTo(const platform::HeadlessWebView& page, const std::string& callback) {
+// The arguments of every "oTmpl.<callback>(…)" answer the page got, in order.
+std::vector<Json> argumentsTo(const platform::HeadlessWebView& page, const std::string& callback) {
     std::vector<Json> found;
     const std::string head = "oTmpl." + callback + "(";
     for (const std::string& script : page.scriptHistory()) {
         if (script.rfind(head, 0) != 0 || script.back() != ')') continue;
         std::string value = script.substr(head.size(), script.size() - head.size() - 1);
         for (size_t at = value.find("<\\/"); at != std::string::npos; at = value.find("<\\/", at)) value.erase(at + 1, 1);
-        found.push_back(platform::parseJson(value).value_or(Json("unreadable")));
+        found.push_back(platform::parseJson("[" + value + "]").value_or(Json::array({Json("unreadable")})));
     }
+    return found;
+}
+
+// The first argument of every such answer: the value the page asked for.
+std::vector<Json> answersTo(const platform::HeadlessWebView& page, const std::string& callback) {
+    std::vector<Json> found;
+    for (const Json& arguments : argumentsTo(page, callback)) found.push_back(arguments.at(0));
     return found;
 }
 
@@ -200,9 +207,10 @@ TEST_F(ListRoadTest, OfflineThePagesDataRequestGetsTheHeldListWithTheAlertUnless
         EXPECT_FALSE(page.simulatePageLoad(std::string("http://appsurl/getjson/articles/208?callback=gotMore&cnt=45") +
                                            (silent ? "&alertNoInternet=false" : "")));
         loop->drain();
-        const auto got = answersTo(page, "gotMore");
+        const auto got = argumentsTo(page, "gotMore");
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].size(), held);
+        EXPECT_EQ(got[0].at(0).size(), held);
+        EXPECT_EQ(got[0].size(), 2u) << "the held list comes with its failure";
         EXPECT_EQ(alertShown(10), !silent);
     }
     EXPECT_EQ(articlesRequests(), asked);

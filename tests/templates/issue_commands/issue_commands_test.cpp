@@ -157,14 +157,16 @@ TEST_F(IssueCommandsTest, OnlyCategoriesTheModelLacksAreFetchedAndThePageHearsOn
         const char* answer;  // prefix of the one answer
     } cases[] = {
         {"one missing category: its articles come with the answer", "102", {"102"}, "oTmpl.done(true,[{"},
-        {"complete, missing and short lists", "101,102,103", {"102", "103"}, "oTmpl.done(true)"},
+        {"complete, missing and short lists", "101,102,104", {"102", "104"}, "oTmpl.done(true)"},
         {"everything complete: nothing fetched", "101", {}, "oTmpl.done(true,[{"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZVDataSourceManager::sharedInstance().setDataSource(zvtest::samplePublication().categories);
         setArticles("101", Json::array({Json{{"item_id", "1"}, {"total_records", "1"}}}));
-        setArticles("103", Json::array({Json{{"item_id", "2"}, {"total_records", "5"}}}));
+        // A short list of a category that holds its articles itself (103 holds them in a
+        // subcategory, and an answer with fewer under its own record would be less than kept).
+        setArticles("104", Json::array({Json{{"item_id", "2"}, {"total_records", "5"}}}));
         server->clearRequests();
         screen->page->clearHistory();
         EXPECT_FALSE(send(std::string("http://appsurl/download/") + c.ids + "?callback=done&preloadImages=false"));
