@@ -375,11 +375,7 @@ bool ZVUtilities::isSearchURL(const platform::UrlRequest& request) {
 }
 
 bool ZVUtilities::hasBaseURL(const platform::UrlRequest& request) {
-    // Below the content server's base: its origin and its path, never its address appearing
-    // elsewhere in the URL.
-    const platform::Url base(ZVDomainURL.value());
-    const std::string origin = platform::originOf(request.url);
-    return !origin.empty() && origin == platform::originOf(base) && request.url.path().starts_with(base.path());
+    return requestContains(request, ZVDomainURL.value());
 }
 
 bool ZVUtilities::isCommunityPageURL(const platform::UrlRequest& request) {

@@ -27,7 +27,6 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
-#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -650,7 +649,9 @@ void ZVHomeViewController::loadArticlePageForRequest(const std::optional<platfor
 // ---- other ----------------------------------------------------------------------------------------
 
 bool ZVHomeViewController::isCategoryURL(const platform::UrlRequest& request) {
-    return ZVLinkRule::isOurPage(request.url, "/articles/");
+    const std::string url = request.url.absoluteString();
+    const std::string base = ZVDomainURL.value();
+    return !base.empty() && homeTextContains(url, base) && homeTextContains(url, "/articles/");
 }
 
 void ZVHomeViewController::unRegisterNotification() {

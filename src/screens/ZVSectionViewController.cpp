@@ -26,7 +26,6 @@
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVViewController.h"
 #include "core/ZVPageKeyValueStore.h"
-#include "templates/ZVLinkRule.h"
 
 #include <algorithm>
 
@@ -340,7 +339,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         if (!handled) zvrouter::pending(books ? "processBooksRequest" : "processCustomContentRequest", kBooksAndCustomContentIssue);
         return handled == ZVBridgeHandled::NotTaken;
     }
-    if (ZVLinkRule::isOurPage(request.url, "/article/")) {
+    if (sectionTextContains(url, "/article/") && sectionTextContains(url, ZVDomainURL.value())) {
         if (top) top->loadArticlePageForRequestHavingArticleAndArticlesId(request, false);
         return false;
     }
@@ -359,7 +358,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         ZVBridgeAnswer::send(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
-    if (ZVLinkRule::kindOf(request.url) == ZVLinkKind::Mail) {
+    if (sectionTextContains(url, "mailto:")) {
         if (auto composer = zvrouter::composerForMailtoURL(url, this)) {
             mailComposer = composer;
             composer->present();
