@@ -153,9 +153,15 @@ TEST_F(CrashReturnWindowTest, FiveKillsOfTheWebProcessInAMinuteLeaveEveryViewWor
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         now += 6 * G_USEC_PER_SEC;
-        const auto processes = webtest::ownWebProcessIds();
-        ASSERT_FALSE(processes.empty()) << "no web process to kill";
-        for (const std::string& pid : processes) ASSERT_EQ(kill(std::stoi(pid), SIGKILL), 0) << pid;
+        // Every process that is up is killed; one the engine is still starting (a spare one, or
+        // a kept view's) is left to it.
+        int killed = 0;
+        for (const std::string& pid : webtest::ownWebProcessIds()) {
+            if (webtest::webProcessStarting(pid)) continue;
+            ASSERT_EQ(kill(std::stoi(pid), SIGKILL), 0) << pid;
+            ++killed;
+        }
+        ASSERT_GT(killed, 0) << "no web process to kill";
         ASSERT_TRUE(spinUntil([&] { return ends[home] == round && ends[bar] == round && ends[bottom] == round; }, 20))
             << "the pages did not hear of the end";
         // The home page is back, or its words are (from the fourth kill on); the toolbars are back.

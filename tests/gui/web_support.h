@@ -58,6 +58,25 @@ inline std::vector<std::string> ownWebProcessIds() {
     return ids;
 }
 
+// Whether the engine is still starting web process `pid`: it has not yet sent the program its id
+// over the socket its command line names (argument 3), which it closes once sent. The engine ends
+// the whole program when a process it is starting ends before that, so a test that kills web
+// processes (as a crash would end them) kills only those that are up. A process with threads of
+// its own is past that first step whatever its descriptors hold.
+inline bool webProcessStarting(const std::string& pid) {
+    std::ifstream commandLine("/proc/" + pid + "/cmdline");
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(commandLine, arg, '\0');) args.push_back(arg);
+    if (args.size() < 4) return false;
+    std::error_code error;
+    const auto socket = std::filesystem::read_symlink("/proc/" + pid + "/fd/" + args[3], error);
+    if (error || socket.string().rfind("socket:", 0) != 0) return false;
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8)) < 4;
+    return true;
+}
+
 // The folder of one run of the window tests: its screenshots and the other files it writes, apart
 // from those of other runs of the same build. scripts/test names one for its whole run
 // (ZV_TEST_OUTPUT); a test program started by hand makes its own under the build folder's
