@@ -294,6 +294,18 @@ bool commitThrough(const Journal& journal, const std::string& stage, const char*
     return true;
 }
 
+// A journal (or a held copy's note) read from the file at `path`, which is no larger than a
+// journal can be; why not, when it is not.
+std::optional<Journal> readJournalFile(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaximumJournalBytes) {
+        *why = "it is larger than a journal can be";
+        return std::nullopt;
+    }
+    const auto text = platform::readFile(path, why);
+    return text ? readJournal(*text, why) : std::nullopt;
+}
+
 // The journal of a commit under way, when one is in its place and reads; anything else found
 // there (damaged text, a wrong shape, a folder, a link) is cleared and logged.
 std::optional<Journal> takeJournal() {
@@ -303,13 +315,8 @@ std::optional<Journal> takeJournal() {
     case Kind::File: break;
     default: clear(path, "the commit journal's place holds no file"); return std::nullopt;
     }
-    struct stat st {};
-    std::string why = "it is larger than a journal can be";
-    std::optional<Journal> journal;
-    if (::lstat(path.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_size) <= kMaximumJournalBytes) {
-        const auto text = platform::readFile(path, &why);
-        if (text) journal = readJournal(*text, &why);
-    }
+    std::string why;
+    std::optional<Journal> journal = readJournalFile(path, &why);
     if (!journal) {
         ZVLog("[COMMIT] the commit journal is damaged (%s); nothing more is committed", why.c_str());
         clear(path, "a damaged commit journal");
@@ -553,11 +560,7 @@ bool restoreHeld(const std::string& why) {
     if (kind == Kind::Missing) return true;
     std::string reason = "it is no file";
     std::optional<Journal> journal;
-    struct stat st {};
-    if (kind == Kind::File && ::lstat(path.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_size) <= kMaximumJournalBytes) {
-        const auto text = platform::readFile(path, &reason);
-        if (text) journal = readJournal(*text, &reason);
-    }
+    if (kind == Kind::File) journal = readJournalFile(path, &reason);
     if (!journal) {
         ZVLog("[COMMIT] the note of a held copy is damaged (%s); nothing is put back", reason.c_str());
         clear(path, "a damaged note of a held copy");
