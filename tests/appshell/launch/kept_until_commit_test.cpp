@@ -84,6 +84,25 @@ std::map<std::string, std::string> liveState() {
     return state;
 }
 
+// The files in which `found` differs from `expected`, by name: "+" one more, "-" one missing, "~"
+// other bytes.
+std::string filesDiffering(const std::map<std::string, std::string>& expected, const std::map<std::string, std::string>& found) {
+    std::string text;
+    for (const auto& [path, bytes] : found) {
+        const auto it = expected.find(path);
+        if (it == expected.end()) text += " +" + path;
+        else if (it->second != bytes) {
+            const auto at = std::mismatch(it->second.begin(), it->second.end(), bytes.begin(), bytes.end());
+            const size_t from = static_cast<size_t>(at.first - it->second.begin());
+            const size_t start = from > 40 ? from - 40 : 0;
+            text += " ~" + path + " [at " + std::to_string(from) + ": \"" + it->second.substr(start, 80) + "\" / \"" + bytes.substr(start, 80) + "\"]";
+        }
+    }
+    for (const auto& [path, bytes] : expected)
+        if (!found.count(path)) text += " -" + path;
+    return text.empty() ? "none" : text;
+}
+
 // Copies the files of `from` into `to` (emptied first). A file the reader replaces meanwhile is
 // copied as it is then; one removed meanwhile is left out, as a kill at that moment leaves it.
 void copyHome(const std::string& from, const std::string& to) {
@@ -117,6 +136,13 @@ using namespace foregroundtest;
 class KeptUntilCommitTest : public ForegroundTest {
 protected:
     std::string scratch() const { return scratchFolder; }
+
+    void SetUp() override {
+        ForegroundTest::SetUp();
+        // Beside this test's own home (made by the set-up), never beside the user's: two runs at
+        // once must not share it.
+        scratchFolder = platform::Paths::homeRoot() + ".scratch";
+    }
     std::string home() const { return platform::Paths::homeRoot(); }
 
     // The published edition the reader's home was launched on, served again on the same port.
@@ -206,7 +232,7 @@ protected:
     }
 
     sampleserver::Publication firstEdition;
-    std::string scratchFolder = platform::Paths::homeRoot() + ".scratch";
+    std::string scratchFolder;
 };
 
 TEST_F(KeptUntilCommitTest, EveryStepInterruptedAtEveryRequestLeavesAWholeStateOffline) {
@@ -310,7 +336,9 @@ TEST_F(KeptUntilCommitTest, EveryStepInterruptedAtEveryRequestLeavesAWholeStateO
         const auto offline = startOffline(&state);
         std::string wrong;
         if (!offline) wrong = offline.message();
-        else if (state != before && state != honest[c.step].after) wrong = "the state is neither the one before the step nor the step's";
+        else if (state != before && state != honest[c.step].after)
+            wrong = "the state is neither the one before the step nor the step's (against before: " + filesDiffering(before, state) +
+                    "; against the step's: " + filesDiffering(honest[c.step].after, state) + ")";
         if (!wrong.empty()) failures += name + ": " + wrong + "\n" + lastLines(log, 25) + "----\n";
     }
     EXPECT_EQ(failures, "") << cases.size() << " cases";
