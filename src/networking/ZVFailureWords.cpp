@@ -208,6 +208,12 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
                          "The page's command: it names no single item the reader may ask for, or carries more than the reader takes.",
                          "invalidRequest"}
                 .text();
+        case ZVLocalFailure::KeptCopyUnreadable:
+            return Words{"PARSE_ERROR", "KeptCopyUnreadableMsg", "What the reader kept on the device: it does not read, and was set aside.",
+                         "notRead"}
+                .text();
+        case ZVLocalFailure::ContentNotOnDevice:
+            return Words{"Error", "ContentNotOnDeviceMsg", "The content: none is on the device yet.", "notFound"}.text();
         case ZVLocalFailure::NoAccountForAddress:
             return Words{"There is no account registered with this e-mail address.", "", "", "notFound"}.text();
     }

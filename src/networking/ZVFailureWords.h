@@ -75,6 +75,8 @@ enum class ZVLocalFailure {
     ScanNothingUsable,       // the QR code holds neither a contact card nor a web address
     NoAccountForAddress,     // the password-reset page knows no account of that e-mail address
     CommandRefused,          // a page's command names no item the reader may ask for, or carries more than it takes
+    KeptCopyUnreadable,      // what the reader kept on the device does not read (set aside, not shown as empty)
+    ContentNotOnDevice,      // a page asked for the content while none is on the device
 };
 
 // Failures of the device or the system that come with the system's own words (`why`, shown below
