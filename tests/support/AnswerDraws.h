@@ -98,11 +98,15 @@ inline Role roleOf(const Shape& shape, const Path& path) {
     return wild.value_or(Role::Free);
 }
 
+// Whether the place is one entry of a list under any names (not one the shape names itself).
 inline bool keyIsWild(const Shape& shape, const Path& path) {
-    for (const auto& [pattern, role] : shape.roles)
-        if (matches(pattern, path) && pattern.find('*') != std::string::npos && pattern.substr(pattern.rfind('/') + 1) == "*")
-            return true;
-    return false;
+    bool wild = false;
+    for (const auto& [pattern, role] : shape.roles) {
+        if (!matches(pattern, path)) continue;
+        if (pattern.find('*') == std::string::npos) return false;
+        if (pattern.substr(pattern.rfind('/') + 1) == "*") wild = true;
+    }
+    return wild;
 }
 
 inline Json* at(Json& value, const Path& path) {
