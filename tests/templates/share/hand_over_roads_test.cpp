@@ -44,12 +44,14 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         std::string scheme;        // of what it hands over
         std::function<void()> go;  // hands it over once
         bool counted;              // a share is recorded once a program opened it
+        std::optional<ZVLocalFailure> noProgram = std::nullopt;  // its own words when no program takes it
     } roads[] = {
         {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false},
         {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenOutsideLink(Url("mailto:desk@example.org")); }, false},
         {"the store's review page", ZVHandOver::Store, "itms-apps", [] { ZVUtilities::appReview("123456"); }, false},
         {"the version update's store page", ZVHandOver::Store, "https", takeTheUpdate, false},
-        {"a pin page", ZVHandOver::Link, "https", [this] { screen->pinIt(); }, true},
+        // Without a program for web pages the pin service is not on the device.
+        {"a pin page", ZVHandOver::Link, "https", [this] { screen->pinIt(); }, true, ZVLocalFailure::NoPinterest},
     };
     const auto opening = [](const std::string& scheme) { return std::make_shared<RecordingOutsideOpener>(std::set<std::string>{scheme}); };
     for (const auto& road : roads) {
@@ -70,10 +72,12 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
             road.go();
             settle();
             if (outcome.failure) {
-                const ZVFailureText words = ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
+                const ZVFailureText words = road.noProgram && *outcome.failure == ZVHandOverFailure::NoProgram
+                                                ? ZVFailureWords::wordsFor(*road.noProgram)
+                                                : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
                 ASSERT_TRUE(AlertView::topAlert()) << "not told";
                 EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString(words.titleKey()));
-                EXPECT_NE(AlertView::topAlert()->message().find(words.detail()), std::string::npos) << AlertView::topAlert()->message();
+                EXPECT_EQ(AlertView::topAlert()->message(), ZVFailureWords::alertMessage(words));
                 EXPECT_EQ(shareRecords().size(), shares) << "counted, though nothing opened";
             } else {
                 EXPECT_TRUE(AlertView::visibleAlerts().empty()) << AlertView::topAlert()->message();
