@@ -12,6 +12,7 @@
 #include "platform/Url.h"
 #include "platform/ui/WebView.h"
 #include "templates/NSURLRequest+Additions.h"
+#include "networking/ZVFailureWords.h"
 #include "templates/ZVBridgeAnswer.h"
 
 using platform::Json;
@@ -40,6 +41,8 @@ std::string storeKey(const std::optional<std::string>& raw) {
     return platform::removingPercentEncoding(*raw).value_or(*raw);
 }
 
+ZVFailureText reviewCommandRefused() { return ZVFailureWords::wordsFor(ZVLocalFailure::CommandRefused); }
+
 void refused(const char* command, const char* what) {
     ZVLog("[REVIEWS] %s refused: %s; nothing sent", command, what);
 }
@@ -57,7 +60,7 @@ bool ZLUserReviewManager::handleFeebackRequest(const platform::UrlRequest& reque
     } else if (!ZVUtilities::getAppDelegate().isReachable()) {
         // Reading works from the store; writing needs the server.
         ZVLog("[REVIEWS] a review write while offline is refused");
-        answerFailure(webView, valueForKey(request, "callback"));
+        answerFailure(webView, valueForKey(request, "callback"), ZVFailureWords::wordsFor(ZVLocalFailure::NoConnection));
     } else if (contains(url, "/addReview")) {
         addFeedBack(request, webView);
     } else if (contains(url, "/deleteReview")) {
@@ -92,7 +95,7 @@ void ZLUserReviewManager::getReview(const platform::UrlRequest& request, platfor
     const auto type = pathValue(valueForKey(request, "itemType"));
     if (!item || !type) {
         refused("/getReviews", "the item id or type is missing or names no single path segment");
-        answerFailure(webView, callback);
+        answerFailure(webView, callback, reviewCommandRefused());
         return;
     }
     getReviewsFromServerFor(ZVEndpoints::current().itemReviews(*type, *item), webView, callback, *item);
@@ -114,13 +117,13 @@ void ZLUserReviewManager::getReply(const platform::UrlRequest& request, platform
                 return;
             }
         }
-        answerFailure(webView, callback);
+        answerFailure(webView, callback, reviewCommandRefused());
         return;
     }
     const auto reviewId = pathValue(reviewIdValue);
     if (!reviewId) {
         refused("/getReply", "the review id is missing or names no single path segment");
-        answerFailure(webView, callback);
+        answerFailure(webView, callback, reviewCommandRefused());
         return;
     }
     const std::string url = ZVEndpoints::current().reviewReplies(*reviewId);
@@ -181,7 +184,7 @@ void ZLUserReviewManager::write(WriteKind kind, const platform::UrlRequest& requ
         const auto reviewId = update ? pathValue(reviewIdValue) : std::nullopt;
         if (!type || !item || (update && !reviewId)) {
             refused(command, "an item id, item type or review id is missing or names no single path segment");
-            answerFailure(webView, callback);
+            answerFailure(webView, callback, reviewCommandRefused());
             return;
         }
         url = endpoints.itemReviews(*type, *item, reviewId);
@@ -190,7 +193,7 @@ void ZLUserReviewManager::write(WriteKind kind, const platform::UrlRequest& requ
         const auto replyId = update ? pathValue(updatedIdValue) : std::nullopt;
         if (!reviewId || (update && !replyId)) {
             refused(command, "a review id or reply id is missing or names no single path segment");
-            answerFailure(webView, callback);
+            answerFailure(webView, callback, reviewCommandRefused());
             return;
         }
         url = endpoints.reviewReplies(*reviewId, replyId);
@@ -199,7 +202,7 @@ void ZLUserReviewManager::write(WriteKind kind, const platform::UrlRequest& requ
     auto body = pageData(request, webView);
     if (!body) {
         refused(command, "the page's data provider may not be asked or gave too much");
-        answerFailure(webView, callback);
+        answerFailure(webView, callback, reviewCommandRefused());
         return;
     }
     const std::string owner = getOwnerID();
@@ -243,7 +246,7 @@ void ZLUserReviewManager::deleteFeedBack(const platform::UrlRequest& request, pl
     const auto type = pathValue(valueForKey(request, "itemType"));
     if (!reviewId || !itemId || !type) {
         refused("/deleteReview", "a review id, item id or item type is missing or names no single path segment");
-        answerFailure(webView, callback);
+        answerFailure(webView, callback, reviewCommandRefused());
         return;
     }
     const std::string owner = getOwnerID();

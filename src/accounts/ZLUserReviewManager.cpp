@@ -16,6 +16,7 @@
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/NSMutableURLRequest+Additions.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/SharedInstances.h"
@@ -92,9 +93,10 @@ void ZLUserReviewManager::answerList(platform::WebView* webView, const std::opti
     ZVBridgeAnswer::answer(*webView, callback.value_or(""), Json{{"success", true}, {"data", list}});
 }
 
-void ZLUserReviewManager::answerFailure(platform::WebView* webView, const std::optional<std::string>& callback) {
+void ZLUserReviewManager::answerFailure(platform::WebView* webView, const std::optional<std::string>& callback,
+                                        const ZVFailureText& words) {
     if (!webView) return;
-    ZVBridgeAnswer::answer(*webView, callback.value_or(""), Json{{"success", false}});
+    ZVBridgeAnswer::answer(*webView, callback.value_or(""), failureAnswer(words));
 }
 
 void ZLUserReviewManager::answerServer(platform::WebView* webView, const std::optional<std::string>& callback,
@@ -170,7 +172,7 @@ void ZLUserReviewManager::sendWriteInBackground(platform::UrlRequest request, co
                       [target, then = std::move(then)](ZLUserReviewManager& self, const ServerAnswer& sent) {
                           if (sent.unreachable) {
                               ZVLog("[REVIEWS] the server cannot be reached: the write is refused as offline");
-                              answerFailure(target.webView(), target.callback);
+                              answerServer(target.webView(), target.callback, sent.answer);
                               return;
                           }
                           then(self, sent.answer);
@@ -209,7 +211,9 @@ void ZLUserReviewManager::processServerResp(const Json& answer, platform::WebVie
     const Json* data = dataOf(answer);
     if (!succeeded(answer) || !data) {
         ZVLog("[REVIEWS] the review list was not received; the store stays as it is");
-        answerFailure(webView, callback);
+        // A failed request is answered in its own words; a success without a list is of the wrong shape.
+        if (!succeeded(answer)) answerServer(webView, callback, answer);
+        else answerFailure(webView, callback, ZVFailureWords::wordsFor(ZVFailure{ZVDownloadKind::Reviews, std::nullopt, 200, ZVRefusal::WrongShape}));
         return;
     }
     if (entityId) {

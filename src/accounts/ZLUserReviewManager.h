@@ -119,7 +119,8 @@ private:
     static PageAnswer pageAnswer(platform::WebView* webView, const std::optional<std::string>& callback);
 
     void answerList(platform::WebView* webView, const std::optional<std::string>& callback, const Json& list);
-    static void answerFailure(platform::WebView* webView, const std::optional<std::string>& callback);
+    // A failure, in the words' table: {"success": "0", "reason": …}, as a failed server request.
+    static void answerFailure(platform::WebView* webView, const std::optional<std::string>& callback, const ZVFailureText& words);
     static void answerServer(platform::WebView* webView, const std::optional<std::string>& callback, const Json& answer);
 
     // A review or reply write (add or update) for both commands.

@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -442,9 +443,9 @@ void ZVUtilities::bitlyShortUrlFromLongUrlAsync(const std::optional<std::string>
     });
 }
 
-bool ZVUtilities::appReview(const std::string& appId) {
+void ZVUtilities::appReview(const std::string& appId) {
     const std::string url = "itms-apps://" + ZVAppStoreHost.value() +
                             "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=" +
                             encodedURLString(appId);
-    return platform::Application::shared().openURL(platform::Url(url));
+    ZVFailureWords::handOver(platform::Url(url), ZVHandOver::Store);
 }

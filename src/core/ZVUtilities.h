@@ -226,7 +226,7 @@ public:
                                         std::function<void(std::optional<std::string>)> completion);
     static void bitlyShortUrlFromLongUrlAsync(const std::optional<std::string>& longURL,
                                               std::function<void(std::optional<platform::Url>)> completion);
-    // Opens the store's user-reviews page of the app; answers whether it opened.
-    static bool appReview(const std::string& appId);
+    // Hands the store's user-reviews page of the app to the desktop; a failure is told.
+    static void appReview(const std::string& appId);
     // ---- end of Content, template and sharing ----
 };

@@ -3,6 +3,7 @@
 #include "core/ZVConstants.h"
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
+#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -51,17 +52,20 @@ std::optional<platform::Url> PinterestClient::pinPageURL(const platform::Url& im
 }
 
 bool PinterestClient::createPinWithImageURL(const platform::Url& imageURL, const platform::Url& sourceURL,
-                                            const std::string& description) {
+                                            const std::string& description, std::function<void()> pinned) {
     // Only web pictures: the pin site fetches the picture itself.
     if (!isWebPage(imageURL)) {
         ZVLog("[SHARE] a pin needs a web picture; nothing pinned");
         return false;
     }
     const auto page = pinPageURL(imageURL, sourceURL, description);
-    if (!page || !platform::Application::shared().openURL(*page)) {
-        ZVLog("[SHARE] the pin page did not open");
+    if (!page) {
+        ZVLog("[SHARE] no pin page to open");
         return false;
     }
-    ZVLog("[SHARE] pin page opened");
+    ZVFailureWords::handOver(*page, ZVHandOver::Link, [pinned = std::move(pinned)](bool opened) {
+        ZVLog(opened ? "[SHARE] pin page opened" : "[SHARE] the pin page did not open");
+        if (opened && pinned) pinned();
+    });
     return true;
 }

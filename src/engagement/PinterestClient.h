@@ -6,6 +6,7 @@
 // suffix of that registration. Without a client id, without a create page, or without a program
 // for its scheme, it cannot pin.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +27,10 @@ public:
     // The create page for the pin (nullopt without a pin page).
     std::optional<platform::Url> pinPageURL(const platform::Url& imageURL, const platform::Url& sourceURL,
                                             const std::string& description) const;
-    // Hands the pin page to the opener; false when nothing took it.
-    bool createPinWithImageURL(const platform::Url& imageURL, const platform::Url& sourceURL,
-                               const std::string& description);
+    // Hands the pin page to the desktop (a failure is told); `pinned` runs once a program opened
+    // it. False when there is no pin page to hand over (a picture that is not on the web).
+    bool createPinWithImageURL(const platform::Url& imageURL, const platform::Url& sourceURL, const std::string& description,
+                               std::function<void()> pinned);
 
 private:
     std::string clientId_;

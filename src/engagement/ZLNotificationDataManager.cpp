@@ -261,11 +261,13 @@ long ZLNotificationDataManager::findNewNotificationCount(const Json& stored, con
 
 std::optional<Json> ZLNotificationDataManager::notificationsFromIndex(long /*start*/, long /*count*/, bool reset) {
     std::lock_guard lock(fileLock());
-    Json file = readStoredNotificationsFromFile().value_or(Json::object());
-    std::optional<Json> list;
+    const bool kept = platform::fileExists(notifFilePath());
+    const auto readable = readStoredNotificationsFromFile();
+    if (kept && !readable) return std::nullopt;
+    Json file = readable.value_or(Json::object());
+    std::optional<Json> list = Json::array();
     if (const Json* stored = platform::arrayForKey(file, kNotifArrayKey)) {
         const Json* readIds = platform::arrayForKey(file, kReadNotifArrayKey);
-        list = Json::array();
         for (const Json& entry : *stored) {
             if (!entry.is_object()) continue;
             Json copy = entry;

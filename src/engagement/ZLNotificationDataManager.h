@@ -51,8 +51,9 @@ public:
     static void storeNotificationPayload(const Json& payload);
     static void storeNotifications(const Json& notifications);
     static long findNewNotificationCount(const Json& stored, const Json& received);
-    // The whole stored list with a "read" flag on each (the start and count are not applied);
-    // nullopt when the file has no list. `reset` sets the new count to 0.
+    // The whole stored list with a "read" flag on each (the start and count are not applied); an
+    // empty list when nothing is stored yet, nullopt when the stored file does not read (it is
+    // set aside). `reset` sets the new count to 0.
     static std::optional<Json> notificationsFromIndex(long start, long count, bool reset);
     // Flips the read mark of the notification `id`.
     static void updateNotificationPayloadForId(const std::string& id);

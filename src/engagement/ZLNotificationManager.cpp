@@ -317,8 +317,9 @@ bool ZLNotificationManager::processNotificationRequest(const ZVBridgeCommandUrl&
         const auto list = ZLNotificationDataManager::notificationsFromIndex(start, count, reset);
         const auto callback = ZVUtilities::getValueForKey("callback", request);
         if (!callback || !webView) return true;
-        if (auto script = ZVBridgeAnswer::callbackScript(*callback, list.value_or(Json())))
-            webView->evaluateJavaScript(*script, nullptr);
+        // A store that does not read is told as a failure, never as no notifications.
+        const Json answer = list ? *list : ZVFailureWords::answerForPage(ZVFailureWords::wordsFor(ZVLocalFailure::KeptCopyUnreadable));
+        if (auto script = ZVBridgeAnswer::callbackScript(*callback, answer)) webView->evaluateJavaScript(*script, nullptr);
     } else if (command.names("notifications/toggleReadStatus")) {
         if (auto id = ZVUtilities::getValueForKey("id", request); id && !id->empty())
             ZLNotificationDataManager::updateNotificationPayloadForId(*id);

@@ -585,7 +585,10 @@ void ALThumbsViewController::pinIt() {
     const std::string caption = photo->getCaption().value_or("");
     const std::string description = caption.empty() ? " " : stringByDecodingHTMLEntities(stringByStrippingHTML(caption));
     const platform::Url address(*photo->httpUrl);
-    if (pinterest->createPinWithImageURL(address, address, description)) sendShareEvent("Pinterest");
+    std::weak_ptr<platform::ViewController> weakSelf = weak_from_this();
+    pinterest->createPinWithImageURL(address, address, description, [weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<ALThumbsViewController>(weakSelf.lock())) self->sendShareEvent("Pinterest");
+    });
 }
 
 // ---- the overlay while the sheet prepares, popovers ---------------------------------------------

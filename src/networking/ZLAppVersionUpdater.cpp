@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
+#include "networking/ZVFailureWords.h"
 
 #include <cstdlib>
 
@@ -99,9 +100,8 @@ void ZLAppVersionUpdater::clickedButtonAtIndex(platform::AlertView& alert, long 
     if (buttonIndex == 0 && alert.tag() == kUpgradeAlertTag) {
         const platform::Url store(appStoreURL());
         const std::string scheme = platform::lowercaseScheme(store);
-        platform::OutsideOpener* opener = platform::Application::shared().outsideOpener();
-        if ((scheme == "http" || scheme == "https") && store.isValid() && opener) {
-            opener->openURL(store);
+        if ((scheme == "http" || scheme == "https") && store.isValid()) {
+            ZVFailureWords::handOver(store, ZVHandOver::Store);
         } else {
             ZVLog("[APP_STATE] the store page of the version update is not a web address; not opened");
         }

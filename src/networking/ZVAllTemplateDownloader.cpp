@@ -1,5 +1,6 @@
 #include "networking/ZVAllTemplateDownloader.h"
 
+#include "core/ZVAppSettingsManager.h"
 #include "core/ZVCache.h"
 #include "networking/ZVPlatformRequest.h"
 #include "platform/Log.h"
@@ -31,6 +32,25 @@ void ZVAllTemplateDownloader::loadRequest() {
     startConnection(ZVDownloadKind::TemplatesList, std::move(request));
 }
 
+namespace {
+
+// The first page kind the publication's pages include of which `answer` holds no template.
+const char* templatesListMissingPageKind(const platform::Json& answer) {
+    const auto& settings = ZVAppSettingsManager::sharedInstance();
+    const std::pair<const char*, bool> kinds[] = {{"categories", settings.isCategoryPageExists()},
+                                                  {"articles", settings.isArticlesPageExists()},
+                                                  {"article", settings.isArticlePageExists()}};
+    const platform::Json* templates = answer.is_object() ? platform::objectForKey(answer, "templates") : nullptr;
+    for (const auto& [kind, included] : kinds) {
+        if (!included) continue;
+        const platform::Json* pages = templates && templates->is_object() ? platform::objectForKey(*templates, kind) : nullptr;
+        if (!pages || !pages->is_object() || pages->empty()) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ZVAllTemplateDownloader::connectionDidFinishLoading() {
     ZVOperation::connectionDidFinishLoading();
     const std::string url = dataURLConnection() ? dataURLConnection()->url.absoluteString() : dataURL();
@@ -41,8 +61,19 @@ void ZVAllTemplateDownloader::connectionDidFinishLoading() {
     // An error status is a failed download; any other refusal is an answer without a design.
     ZVGateVerdict verdict = judgeAnswer(ZVDownloadKind::TemplatesList, body, "All templates download");
     if (verdict.refusal == ZVRefusal::Status) setError(ZVPlatformRequest::downloadError(true));
-    // The list is kept only once its templates are: the delegate stages it with them.
-    if (verdict.accepted()) dataSource = withPlainTemplateNames(std::move(*verdict.value));
+    // The list is kept only once its templates are: the delegate stages it with them. A list
+    // without a page kind the publication's pages include is no whole design: the launch would
+    // wait for pages that never come.
+    if (verdict.accepted()) {
+        if (const char* missing = templatesListMissingPageKind(*verdict.value)) {
+            ZVLog("[NETWORK_STATE] All templates download refused for URL - %s: it holds no \"%s\" templates, a page kind the "
+                  "publication includes",
+                  url.c_str(), missing);
+            keepFailure(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, responseStatusCode(), ZVRefusal::WrongShape});
+        } else {
+            dataSource = withPlainTemplateNames(std::move(*verdict.value));
+        }
+    }
     tellDelegateAndCount();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
 
 // The one maker of failure texts.
@@ -208,6 +209,12 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
                          "The page's command: it names no single item the reader may ask for, or carries more than the reader takes.",
                          "invalidRequest"}
                 .text();
+        case ZVLocalFailure::KeptCopyUnreadable:
+            return Words{"PARSE_ERROR", "KeptCopyUnreadableMsg", "What the reader kept on the device: it does not read, and was set aside.",
+                         "notRead"}
+                .text();
+        case ZVLocalFailure::ContentNotOnDevice:
+            return Words{"Error", "ContentNotOnDeviceMsg", "The content: none is on the device yet.", "notFound"}.text();
         case ZVLocalFailure::NoAccountForAddress:
             return Words{"There is no account registered with this e-mail address.", "", "", "notFound"}.text();
     }
@@ -294,13 +301,36 @@ ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why) {
         case ZVHandOverFailure::NoItem: because = "it names no app."; break;
         case ZVHandOverFailure::NoStoreHost: because = "the reader has no store address to open it at."; break;
         case ZVHandOverFailure::NoProgram:
-            because = mail ? "no mail program of the desktop takes it." : "no program of the desktop opens web pages.";
+            because = mail                            ? "no mail program of the desktop takes it."
+                      : what == ZVHandOver::Document ? "no program of the desktop opens such files."
+                      : what == ZVHandOver::Link     ? "no program of the desktop opens such links."
+                                                     : "no program of the desktop opens web pages.";
             break;
         case ZVHandOverFailure::ProgramFailed: because = "the program it was handed to did not open it."; break;
     }
-    if (mail)
-        return Words{"MailNotHandedOverTitle", "MailNotHandedOverMsg", "The mail: " + because, "notOpened"}.text();
-    return Words{"LinkNotOpenedTitle", "There was a problem opening the app store", "The store link: " + because, "notOpened"}.text();
+    switch (what) {
+        case ZVHandOver::MailProgram:
+            return Words{"MailNotHandedOverTitle", "MailNotHandedOverMsg", "The mail: " + because, "notOpened"}.text();
+        case ZVHandOver::Store:
+            return Words{"LinkNotOpenedTitle", "There was a problem opening the app store", "The store link: " + because, "notOpened"}.text();
+        case ZVHandOver::Link: return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", "The link: " + because, "notOpened"}.text();
+        case ZVHandOver::Document:
+            return Words{"LinkNotOpenedTitle", "DocumentNotHandedOverMsg", "The document: " + because, "notOpened"}.text();
+    }
+    return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", because, "notOpened"}.text();
+}
+
+void handOver(const platform::Url& url, ZVHandOver what, std::function<void(bool opened)> then) {
+    auto& app = platform::Application::shared();
+    const auto failed = [what, then](ZVHandOverFailure why) {
+        showAlert(wordsForFailedHandOver(what, why), nullptr, 0, std::string("Ok"));
+        if (then) then(false);
+    };
+    if (!app.canOpenURL(url)) return failed(ZVHandOverFailure::NoProgram);
+    app.openURL(url, [failed, then](bool opened) {
+        if (!opened) return failed(ZVHandOverFailure::ProgramFailed);
+        if (then) then(true);
+    });
 }
 
 std::optional<ZVFailureText> wordsForMailHandOver(const std::optional<platform::Error>& error) {

@@ -8,6 +8,7 @@
 // or the gate's refusal of an answer. Each names its own cause: a server that answered 500 at once
 // is no slow connection and no wrong address, an answer that broke off is no missing connection.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,12 @@ enum class ZVUnopenedLink {
 };
 
 // A hand-over to another program of the desktop, and why it failed.
-enum class ZVHandOver { MailProgram, Store };
+enum class ZVHandOver {
+    MailProgram,  // a mail the composer hands to the desktop's mail program
+    Store,        // the store's page of an app
+    Link,         // a web or mail link (a page's, a document's, a pin or share page) handed to the desktop
+    Document,     // a file handed to the desktop's program for it
+};
 enum class ZVHandOverFailure {
     NoItem,         // the store link names no app
     NoStoreHost,    // the reader has no store address to open the page at
@@ -75,6 +81,8 @@ enum class ZVLocalFailure {
     ScanNothingUsable,       // the QR code holds neither a contact card nor a web address
     NoAccountForAddress,     // the password-reset page knows no account of that e-mail address
     CommandRefused,          // a page's command names no item the reader may ask for, or carries more than it takes
+    KeptCopyUnreadable,      // what the reader kept on the device does not read (set aside, not shown as empty)
+    ContentNotOnDevice,      // a page asked for the content while none is on the device
 };
 
 // Failures of the device or the system that come with the system's own words (`why`, shown below
@@ -188,6 +196,11 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
 // A hand-over to another program that failed: told, never counted as done. Its words say what
 // was not handed over and why (a mail that was not handed over stays in the reader's outbox).
 ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why);
+// Hands `url` to the desktop's program for it: the one way the reader's own code hands anything
+// to another program. A failure — no program takes it, or the program did not open it — is told
+// in the words above; `then` hears on the main thread whether it opened, so that a hand-over is
+// counted only once a program opened it.
+void handOver(const platform::Url& url, ZVHandOver what, std::function<void(bool opened)> then = {});
 // The words of a mail kept but not handed to a mail program (the composer's hand-over error,
 // platform::MailComposer::kHandOverErrorDomain); nothing for any other outcome.
 std::optional<ZVFailureText> wordsForMailHandOver(const std::optional<platform::Error>& error);

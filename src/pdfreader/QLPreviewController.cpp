@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
+#include "networking/ZVFailureWords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -222,8 +223,7 @@ void QLPreviewController::openWithDesktop() {
     // A document that must not leave the reader never does, whatever button asked.
     if (!offersOpenWith() || itemPath_.empty()) return;
     const platform::Url url = platform::Url::fileUrlWithPath(itemPath_);
-    if (!platform::Application::shared().openURL(url))
-        ZVLog("[PREVIEW] no program of the desktop opened %s", fs::path(itemPath_).filename().c_str());
+    ZVFailureWords::handOver(url, ZVHandOver::Document);
 }
 
 void QLPreviewController::viewWillDisappear(bool animated) {

@@ -14,6 +14,7 @@
 #include "platform/SharedInstances.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
+#include "networking/ZVFailureWords.h"
 
 using platform::Point;
 using platform::Rect;
@@ -275,11 +276,7 @@ bool ReaderOpenOutsideLink(const platform::Url& url) {
               scheme.c_str());
         return false;
     }
-    platform::OutsideOpener* opener = platform::Application::shared().outsideOpener();
-    if (!opener || !opener->openURL(url)) {
-        ZVLog("[Reader] nothing opened a document link of scheme '%s'", scheme.c_str());
-        return false;
-    }
+    ZVFailureWords::handOver(url, ZVHandOver::Link);
     return true;
 }
 

@@ -103,7 +103,7 @@ private:
 };
 
 // Hands a link of a document to the desktop: only web (http, https) and mail links leave the
-// reader; others are logged and refused. False when nothing took it.
+// reader; others are logged and refused (false). A link no program takes or opens is told.
 bool ReaderOpenOutsideLink(const platform::Url& url);
 // A link the document gives, as the viewer follows it: an address without a scheme that begins
 // with "www" is taken as "http://…"; then as ReaderOpenOutsideLink.

@@ -15,6 +15,7 @@
 #include "engagement/ZVAnalyticsFactory.h"
 #include "networking/GenericUtilities.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
 #include "platform/EventStore.h"
@@ -131,7 +132,12 @@ void ZLRequestHandler::processJsonRequest(const platform::UrlRequest& request, p
         return;
     }
     const Json categories = ZVDataSourceManager::sharedInstance().dataSource();
-    ZVBridgeAnswer::answer(webView, *callback, categories.is_array() ? categories : Json::array());
+    // No content on the device is a failure to tell, not a publication without categories.
+    if (!categories.is_array() || categories.empty()) {
+        ZVBridgeAnswer::answer(webView, *callback, ZVFailureWords::answerForPage(ZVFailureWords::wordsFor(ZVLocalFailure::ContentNotOnDevice)));
+        return;
+    }
+    ZVBridgeAnswer::answer(webView, *callback, categories);
 }
 
 // ---- books ---------------------------------------------------------------------------------------

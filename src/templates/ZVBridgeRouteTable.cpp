@@ -23,6 +23,7 @@
 #include <cctype>
 #include <map>
 #include "platform/SharedInstances.h"
+#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -893,8 +894,7 @@ bool ZVBridgeRouteTable::applies(ZVBridgeUrlTestName name, const ZVRouteContext&
 void ZVBridgeRouteTable::openOutside(const platform::Url& url) {
     const std::string scheme = lowercase(url.scheme().value_or(""));
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        if (!platform::Application::shared().openURL(url))
-            ZVLog("[BRIDGE] no program opened %s", commandWordOf(url).c_str());
+        ZVFailureWords::handOver(url, ZVHandOver::Link);
     } else {
         ZVLog("[BRIDGE] outside opening refused for the scheme \"%s\"", scheme.c_str());
     }

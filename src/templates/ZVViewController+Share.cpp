@@ -382,6 +382,8 @@ void ZVViewController::pinIt() {
     const auto image = shareText(share, "pinterestShareImage");
     if (!shareNonEmpty(image)) return;
     const platform::Url imageUrl(*image);
-    if (pinterest->createPinWithImageURL(imageUrl, imageUrl, shareText(share, "pinterestTitle").value_or("")))
-        sendShareAnalytics("Pinterest", "article");
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    pinterest->createPinWithImageURL(imageUrl, imageUrl, shareText(share, "pinterestTitle").value_or(""), [weak] {
+        if (auto self = std::dynamic_pointer_cast<ZVViewController>(weak.lock())) self->sendShareAnalytics("Pinterest", "article");
+    });
 }

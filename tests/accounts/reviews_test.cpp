@@ -25,6 +25,7 @@
 #include "core/ZVUtilities.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Bundle.h"
 #include "platform/Keychain.h"
 #include "platform/Log.h"
@@ -41,7 +42,10 @@ namespace {
 
 using RecordingOmniture = zvtest::RecordingReviewEvents;
 
-const Json kFailure = {{"success", false}};
+// A failure is answered as a failed server request is, in the words' table.
+Json failureOf(ZVLocalFailure failure) { return ZLContentDowloader::failureAnswer(ZVFailureWords::wordsFor(failure)); }
+const Json kRefused = failureOf(ZVLocalFailure::CommandRefused);
+const Json kOffline = failureOf(ZVLocalFailure::NoConnection);
 
 // The page is an article's page (its screen's request names the article the reviews are of).
 class ReviewsTest : public usercontenttest::UserContentTest {
@@ -98,8 +102,8 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
         {"getReviews?callback=cb&itemId=4242", Json{{"success", true}, {"data", Json::array()}}},
         {"getReply?callback=cb&itemId=5001&reviewId=2", Json{{"success", true}, {"data", Json::array()}}},
         {"getReply?callback=cb&itemId=5001&reviewId=3", Json{{"success", true}, {"data", Json::array({{{"id", 9}}})}}},
-        {"getReply?callback=cb&itemId=5001&reviewId=77", kFailure},
-        {"getReply?callback=cb&itemId=4242&reviewId=2", kFailure},
+        {"getReply?callback=cb&itemId=5001&reviewId=77", kRefused},
+        {"getReply?callback=cb&itemId=4242&reviewId=2", kRefused},
     };
     for (const auto& read : reads) {
         page->clearHistory();
@@ -112,7 +116,7 @@ TEST_F(ReviewsTest, ReadsFromTheStoreAlsoOfflineAndRefusesWritesOffline) {
                               "deleteReview?callback=cb&itemId=5001&itemType=article&reviewId=2"}) {
         page->clearHistory();
         sendFeedback(write);
-        EXPECT_EQ(answers("cb"), std::vector<Json>{kFailure}) << write;
+        EXPECT_EQ(answers("cb"), std::vector<Json>{kOffline}) << write;
     }
     loop->drain();
     EXPECT_TRUE(reviewRequests().empty()) << "nothing reaches the server offline";
@@ -130,7 +134,9 @@ TEST_F(ReviewsTest, AServerThatRefusesTheConnectionIsOfflineForWrites) {
         SCOPED_TRACE(write);
         page->clearHistory();
         sendFeedback(write);
-        EXPECT_EQ(answerOf("cb"), kFailure);
+        const Json answer = answerOf("cb");
+        EXPECT_EQ(answer["success"], "0");
+        EXPECT_NE(platform::textForKey(answer, "reason").find("The reviews: "), std::string::npos) << answer.dump() << ": not told why";
     }
     EXPECT_EQ(storedReviews(), before);
 }
@@ -284,7 +290,7 @@ TEST_F(ReviewsTest, IdsThatWouldChangeAServerPathGetTheFailureAnswerAndSendNothi
     for (const char* command : refused) {
         page->clearHistory();
         sendFeedback(command);
-        EXPECT_EQ(answers("cb"), std::vector<Json>{kFailure}) << command;
+        EXPECT_EQ(answers("cb"), std::vector<Json>{kRefused}) << command;
     }
     platform::DispatchQueue::awaitGlobalWork(10);
     loop->drain();
@@ -341,17 +347,21 @@ TEST_F(ReviewsTest, AnswersThatAreNoGoodAnswersLeaveTheStoreAndRaiseNoEvent) {
         server->addRouteKnob(c.knob);
         page->clearHistory();
         sendFeedback("getReviews?callback=list&refresh=true");
-        EXPECT_EQ(answerOf("list"), kFailure);
+        const Json listed = answerOf("list");
         sendFeedback("addReview?callback=write&itemId=5001&itemType=article&dataProvider=reviewData");
         const Json written = answerOf("write");
+        // The list is told as failed in the same words as the write, never as a bare failure.
         if (std::string(c.what).starts_with("a refusal")) {
             Json explained = platform::parseJson(*c.knob.body).value();
             explained["reason"] = c.reason;
             EXPECT_EQ(written, explained) << "the server's own answer, with its reason";
+            EXPECT_EQ(listed, explained);
         } else if (std::string(c.what) == "a success without a list") {
             EXPECT_EQ(written, platform::parseJson(*c.knob.body).value()) << "the server's own answer";
+            EXPECT_EQ(listed, ZLContentDowloader::failureAnswer(ZVFailure{ZVDownloadKind::Reviews, std::nullopt, 200, ZVRefusal::WrongShape}));
         } else {
             EXPECT_EQ(written, (Json{{"success", "0"}, {"reason", c.reason}}));
+            EXPECT_EQ(listed, written);
         }
         EXPECT_EQ(storedReviews(), before);
     }

@@ -17,6 +17,8 @@
 #include "core/ZVDataSourceManager.h"
 #include "engagement/APIGeeNotificationManager.h"
 #include "engagement/ZLNotificationManager.h"
+#include "networking/ZVFailureWords.h"
+#include "platform/FileUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/HeadlessWebView.h"
@@ -408,10 +410,23 @@ TEST_F(PushTest, ThePagesCommandReadsTheListAndFlipsReadMarks) {
     auto send = [&](const std::string& url) {
         return service()->processNotificationRequest(*zvtest::bridgeCommand(platform::UrlRequest(platform::Url(url))), &page);
     };
-    // An empty store answers null.
+    // Nothing stored yet is no notifications; a store that does not read is a failure, told in
+    // its words (it is set aside, and the next ask finds nothing stored).
     EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));
     ASSERT_FALSE(page.scriptHistory().empty());
-    EXPECT_EQ(page.scriptHistory().back(), "oTmpl.list(null)");
+    EXPECT_EQ(page.scriptHistory().back(), "oTmpl.list([])");
+    std::string error;
+    ASSERT_TRUE(platform::createDirectories(ZLNotificationDataManager::notifFilePath().substr(
+                                                0, ZLNotificationDataManager::notifFilePath().find_last_of('/')),
+                                            &error));
+    ASSERT_TRUE(platform::writeFileAtomically(ZLNotificationDataManager::notifFilePath(), "{\"notifArray\": [", &error)) << error;
+    EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));
+    const Json unreadable = ZVFailureWords::answerForPage(ZVFailureWords::wordsFor(ZVLocalFailure::KeptCopyUnreadable));
+    const std::string told = page.scriptHistory().back();
+    ASSERT_EQ(told.rfind("oTmpl.list(", 0), 0u) << told;
+    EXPECT_EQ(platform::parseJson(told.substr(11, told.size() - 12)), unreadable) << told;
+    EXPECT_TRUE(send("http://appsurl/notifications/getjson/0/10?callback=list"));
+    EXPECT_EQ(page.scriptHistory().back(), "oTmpl.list([])");
 
     app().enterBackground();
     app().deliverRemoteNotification(alertPayload("a", "first"));

@@ -302,4 +302,42 @@ TEST_F(HostileAnswers, ATemplatesListWithABrokenEntryIsAskedForAgain) {
     }
 }
 
+// A templates list without the pages of a kind the publication's pages include (the categories,
+// the article lists, the article) is no whole design: a first launch would wait for pages that
+// never come. It ends at once in the refusal's words, keeps nothing of the list, and the next
+// launch, the server honest again, asks for it again.
+TEST_F(HostileAnswers, ATemplatesListWithoutAPageKindEndsAFirstLaunchAtOnce) {
+    const std::string net = zvtest::samplePublication().netId;
+    const std::string route = "/6.0/getjson/getAllActiveTmpl/" + net;
+    const auto honest = platform::parseJson(zvtest::post(server_->domainURL() + "getjson/getAllActiveTmpl/" + net));
+    ASSERT_TRUE(honest && honest->contains("templates"));
+    const std::string words =
+        ZVFailureWords::wordsFor({ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape}).detail();
+    int index = 0;
+    for (const char* kind : {"categories", "articles", "article"}) {
+        for (const bool emptied : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (emptied ? " emptied" : " left out"));
+            platform::Json answer = *honest;
+            ASSERT_TRUE(answer["templates"].contains(kind));
+            if (emptied) answer["templates"][kind] = platform::Json::object();
+            else answer["templates"].erase(kind);
+            const std::string home = scratch_.path() + "/kind" + std::to_string(index);
+            server_->setRoute(HostileRoute{route, Misbehaviour::Text, answer.dump()});
+            const auto first = launch(home, "kind" + std::to_string(index++));
+            ASSERT_GT(server_->hits(), 0) << "not asked for";
+            EXPECT_EQ(first.exitCode, kLaunchFailureExit) << first.out << first.log.substr(0, 3000);
+            EXPECT_LT(first.seconds, 20) << "not at once";
+            EXPECT_NE(first.out.find(words), std::string::npos) << first.out;
+            for (const auto& file : hostile::listFiles(home + "/caches"))
+                EXPECT_EQ(file.find("All_Template"), std::string::npos) << "the refused list was kept: " << file;
+
+            server_->setRoute(std::nullopt);
+            const size_t asked = countOf(server_->requestPaths(), "getAllActiveTmpl");
+            const auto next = launch(home, "kind-next" + std::to_string(index));
+            EXPECT_EQ(next.exitCode, 0) << next.out;
+            EXPECT_GT(countOf(server_->requestPaths(), "getAllActiveTmpl"), asked) << "the list was not asked for again";
+        }
+    }
+}
+
 }  // namespace

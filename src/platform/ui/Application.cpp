@@ -272,25 +272,6 @@ void Application::deliverBackgroundURLSessionEvents(const std::string& identifie
 
 // ---- outside URLs -------------------------------------------------------------------------------
 
-bool Application::openURL(const Url& url) {
-    // An answer given at once is the caller's to act on; a failure known only later is told here.
-    struct Call {
-        bool returned = false;
-        std::optional<bool> answer;
-    };
-    auto call = std::make_shared<Call>();
-    openURL(url, [call](bool opened) {
-        if (!call->returned) {
-            call->answer = opened;
-            return;
-        }
-        if (opened) return;
-        AlertView::create("Not opened", "No program of the desktop could open the link.", nullptr, "OK")->show();
-    });
-    call->returned = true;
-    return call->answer.value_or(true);
-}
-
 void Application::openURL(const Url& url, std::function<void(bool)> opened) {
     openedURLs_.push_back(url.absoluteString());
     if (!url.isValid() || !url.scheme()) {

@@ -187,12 +187,11 @@ public:
 
     // ---- outside URLs ------------------------------------------------------------------------
     // Asks the desktop to open `url` (a browser, the mail program): recorded, then handed to
-    // the outside opener (OutsideOpener.h: the desktop's in the window, a recorder headless).
-    // Without an opener nothing opens and false is answered; so is it for an invalid URL. A
-    // program that starts and then fails to open is only known later: the person is told then.
-    bool openURL(const Url& url);
-    // The same, answering on the main thread whether the URL was opened (the opening program's
-    // result); telling the person about a failure is the caller's.
+    // the outside opener (OutsideOpener.h: the desktop's in the window, a recorder headless),
+    // answering on the main thread whether the URL was opened (the opening program's result;
+    // false without an opener or for an invalid URL). There is no form that answers at once: a
+    // program that starts and then fails is known only later, and telling the person about a
+    // failure is the caller's.
     void openURL(const Url& url, std::function<void(bool)> opened);
     // Whether the opener has a program for the URL's scheme.
     bool canOpenURL(const Url& url) const;

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
 namespace platform {
@@ -132,9 +133,21 @@ bool ComposeSheet::post() {
         ZVLog("[UI] %s post kept in %s", serviceTitle().c_str(), path.c_str());
         // The network's page sends it: the person finishes the post there.
         const auto page = sharePageURL();
-        if (!page) ZVLog("[UI] the build names no %s share page; the post stays kept", serviceTitle().c_str());
-        else if (Application::shared().openURL(*page)) ZVLog("[UI] %s share page handed to the desktop", serviceTitle().c_str());
-        else ZVLog("[UI] no program took the %s share page; the post stays kept", serviceTitle().c_str());
+        if (!page) {
+            ZVLog("[UI] the build names no %s share page; the post stays kept", serviceTitle().c_str());
+        } else {
+            // Known only once the program answered: a page no program opened is told.
+            Application::shared().openURL(*page, [service = serviceTitle()](bool opened) {
+                if (opened) {
+                    ZVLog("[UI] %s share page handed to the desktop", service.c_str());
+                    return;
+                }
+                ZVLog("[UI] no program opened the %s share page; the post stays kept", service.c_str());
+                AlertView::create("Not opened", "No program of the desktop opened the " + service + " page; the post stays kept.",
+                                  nullptr, "OK")
+                    ->show();
+            });
+        }
         finish(ComposeSheetResult::Done);
     } else {
         ZVLog("[UI] %s post not kept: %s", serviceTitle().c_str(), reason.c_str());

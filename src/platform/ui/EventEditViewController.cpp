@@ -104,9 +104,18 @@ bool EventEditViewController::save() {
     // The desktop's calendar gets the event too; the saved event does not depend on it.
     if (auto path = store->exportEvent(event_, error)) {
         eventFilePath_ = *path;
-        handedOver_ = Application::shared().openURL(Url::fileUrlWithPath(*path));
-        ZVLog(handedOver_ ? "[UI] event handed to the calendar program"
-                          : "[UI] no calendar program took the event; it stays in the reader's calendar");
+        // Handed over only once the program answered that it opened the event; a failure is told.
+        std::weak_ptr<EventEditViewController> weak = weak_from_this();
+        Application::shared().openURL(Url::fileUrlWithPath(*path), [weak](bool opened) {
+            if (auto self = weak.lock()) self->handedOver_ = opened;
+            if (opened) {
+                ZVLog("[UI] event handed to the calendar program");
+                return;
+            }
+            ZVLog("[UI] no calendar program opened the event; it stays in the reader's calendar");
+            AlertView::create("Not handed over", "No calendar program opened the event; it stays in the reader's calendar.", nullptr, "OK")
+                ->show();
+        });
     } else {
         ZVLog("[UI] the event's file for the calendar program was not written: %s",
               error ? error->localizedDescription().c_str() : "no reason given");

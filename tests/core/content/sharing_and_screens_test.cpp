@@ -178,7 +178,7 @@ TEST_F(SharingTest, StoreReviewOpensTheReviewsPageOfTheApp) {
     auto& app = platform::Application::shared();
     auto recorder = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"itms-apps"});
     app.setOutsideOpener(recorder);
-    EXPECT_TRUE(ZVUtilities::appReview("123456"));
+    ZVUtilities::appReview("123456");
     app.setOutsideOpener(nullptr);
     const auto& opened = recorder->opened();
     ASSERT_EQ(opened.size(), 1u);

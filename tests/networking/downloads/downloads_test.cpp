@@ -216,7 +216,8 @@ TEST_F(DownloadsTest, BadAllTemplatesAnswersKeepTheLastGoodDesign) {
 
 TEST_F(DownloadsTest, TemplateNamesThatAreNotPlainNamesAreDropped) {
     server->addRouteKnob({.path = path("getjson/getAllActiveTmpl/" + netId()),
-                          .body = R"({"templates":{"categories":{"../../evil":"x","a/b":"y","home.html":"z",".." : "w"}}})"});
+                          .body = R"({"templates":{"categories":{"../../evil":"x","a/b":"y","home.html":"z",".." : "w"},)"
+                                  R"("articles":{"list.html":"l"},"article":{"story.html":"s"}}})"});
     auto recorder = std::make_shared<AllTemplatesRecorder>();
     facade().getAllTemplateForURL(url("getjson/getAllActiveTmpl/" + netId()), recorder);
     finishDownloads();

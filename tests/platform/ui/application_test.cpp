@@ -107,15 +107,21 @@ TEST_F(ApplicationTest, ScreensDecideTheStatusBarOnlyWhenTheApplicationLetsThem)
 
 TEST_F(ApplicationTest, OutsideURLsAreRecordedAndHandedToTheDesktopOpener) {
     auto& app = Application::shared();
-    EXPECT_FALSE(app.openURL(Url("https://example.org/store"))) << "no opener: nothing can open it";
+    // The answer of one hand-over (the recorder answers at once).
+    const auto opens = [&app](const std::string& url) {
+        std::optional<bool> answer;
+        app.openURL(Url(url), [&answer](bool opened) { answer = opened; });
+        return answer;
+    };
+    EXPECT_EQ(opens("https://example.org/store"), false) << "no opener: nothing can open it";
     EXPECT_FALSE(app.canOpenURL(Url("https://example.org/store")));
     auto recorder = std::make_shared<RecordingOutsideOpener>();
     app.setOutsideOpener(recorder);
     EXPECT_TRUE(app.canOpenURL(Url("HTTPS://example.org/store")));
     EXPECT_FALSE(app.canOpenURL(Url("ssh://example.org/")));
-    EXPECT_TRUE(app.openURL(Url("mailto:someone@example.org")));
-    EXPECT_FALSE(app.openURL(Url("")));
-    EXPECT_FALSE(app.openURL(Url("ssh://example.org/")));
+    EXPECT_EQ(opens("mailto:someone@example.org"), true);
+    EXPECT_EQ(opens(""), false);
+    EXPECT_EQ(opens("ssh://example.org/"), false);
     EXPECT_EQ(recorder->opened(), (std::vector<std::string>{"mailto:someone@example.org"}));
     EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.org/store", "mailto:someone@example.org", "",
                                                           "ssh://example.org/"}));
@@ -190,15 +196,9 @@ TEST_F(ApplicationTest, TheDesktopOpenerAnswersWhatItsProgramDid) {
         }
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, c.opened);
-        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "telling is the caller's in the long form";
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << "telling is the caller's";
     }
     std::ofstream(release) << "";
-    // The short form: a program that fails after the call returned is told to the person.
-    opener->setProgram(dir + "/no-browser");
-    EXPECT_TRUE(app.openURL(Url("https://example.org/page")));
-    ASSERT_TRUE(loop->runUntil([] { return !AlertView::visibleAlerts().empty(); }, 10));
-    EXPECT_EQ(AlertView::topAlert()->title(), "Not opened");
-    AlertView::resetForTesting();
     app.setOutsideOpener(nullptr);
     std::filesystem::remove_all(dir);
 }

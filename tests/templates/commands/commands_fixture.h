@@ -5,10 +5,24 @@
 
 #include "templates/screen/screen_fixture.h"
 
+#include <functional>
+
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/OutsideOpener.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
+
+// An opener that takes every link and whose program then fails to open it.
+class FailingProgram : public platform::OutsideOpener {
+public:
+    bool canOpenURL(const platform::Url&) const override { return true; }
+    bool openURL(const platform::Url&) override { return false; }
+    void openURL(const platform::Url&, std::function<void(bool)> opened) override {
+        platform::MainLoop::main().post([opened = std::move(opened)] { opened(false); });
+    }
+};
 
 class CommandScreen : public TestScreen {
 public:

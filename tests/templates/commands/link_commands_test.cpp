@@ -164,16 +164,6 @@ TEST_F(LinkTest, StoreLinksOpenTheStoresPage) {
     EXPECT_FALSE(screen->storeProductPage) << "let go once handed over";
 }
 
-// An opener that takes web pages and whose program then fails to open them.
-class FailingBrowser : public platform::OutsideOpener {
-public:
-    bool canOpenURL(const platform::Url&) const override { return true; }
-    bool openURL(const platform::Url&) override { return false; }
-    void openURL(const platform::Url&, std::function<void(bool)> opened) override {
-        platform::MainLoop::main().post([opened = std::move(opened)] { opened(false); });
-    }
-};
-
 // Table test: a store link whose page is not handed over, or whose program does not open it, is
 // told with its reason in the store's alert.
 TEST_F(LinkTest, TableTestAStoreLinkNotOpenedIsToldWithItsReason) {
@@ -185,7 +175,7 @@ TEST_F(LinkTest, TableTestAStoreLinkNotOpenedIsToldWithItsReason) {
     } cases[] = {
         {"no item", std::nullopt, opener, "The store link: it names no app."},
         {"no program for web pages", 5, nullptr, "The store link: no program of the desktop opens web pages."},
-        {"the program fails", 5, std::make_shared<FailingBrowser>(),
+        {"the program fails", 5, std::make_shared<FailingProgram>(),
          "The store link: the program it was handed to did not open it."},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "core/ZVPixbuf.h"
 #include "documents/ZLDocumentManager.h"
 #include "engagement/AnalyticsServiceClients.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Dates.h"
 #include "platform/DispatchQueue.h"
 #include "platform/EventStore.h"
@@ -84,8 +85,7 @@ TEST_F(RequestHandlersTest, CommandsAnswerThePageAndKeepTheirValues) {
         const char* url;
         std::vector<std::string> answers;
     } cases[] = {
-        // The content model as JSON: none yet, then the categories.
-        {"http://appsurl/getjson/jsonObject?callback=cats", {"oTmpl.cats([])"}},
+        // The content model as JSON: none yet is told as a failure (below), then the categories.
         // Values pages keep: stored (1), not stored without a value (0), read back, deleted.
         {"http://appsurl/addhash?key=fontSize&value=14%20px&callback=kept", {"oTmpl.kept(1)"}},
         {"http://appsurl/addhash?key=fontSize&callback=kept", {"oTmpl.kept(0)"}},
@@ -140,6 +140,12 @@ TEST_F(RequestHandlersTest, CommandsAnswerThePageAndKeepTheirValues) {
     EXPECT_EQ((*providers)["DefaultProvider"], (Json{{"profile", {{"name", "Ann"}}}, {"access_token", "tok-123"}}));
     EXPECT_EQ(defaults().stringForKey("defaultProvider"), "DefaultProvider");
 
+    // No content yet is a failure in the words' table, never an empty list.
+    const auto none = answersTo("http://appsurl/getjson/jsonObject?callback=cats");
+    ASSERT_EQ(none.size(), 1u);
+    ASSERT_EQ(none[0].rfind("oTmpl.cats(", 0), 0u) << none[0];
+    EXPECT_EQ(platform::parseJson(none[0].substr(11, none[0].size() - 12)),
+              ZVFailureWords::answerForPage(ZVFailureWords::wordsFor(ZVLocalFailure::ContentNotOnDevice)));
     // With categories in the model the page gets them all.
     model.setDataSource(Json::array({Json{{"cid", "7"}}}));
     EXPECT_EQ(answersTo("http://appsurl/getjson/jsonObject?callback=cats"),

@@ -136,16 +136,6 @@ TEST_F(MailShareTest, TheArticleMailTakesThePagesAnswersAndReachesTheMailProgram
     EXPECT_TRUE(MailComposer::topComposer()->message().toRecipients.empty());
 }
 
-// An opener that takes every link and whose program then fails to open it.
-class FailingProgram : public OutsideOpener {
-public:
-    bool canOpenURL(const Url&) const override { return true; }
-    bool openURL(const Url&) override { return false; }
-    void openURL(const Url&, std::function<void(bool)> opened) override {
-        MainLoop::main().post([opened = std::move(opened)] { opened(false); });
-    }
-};
-
 // Table test: a mail handed to no mail program (none takes it, or the one it was handed to
 // fails) is told in the failure words, stays in the outbox, and is no "Email" share; only one a
 // program opened is sent and counted.

@@ -1,0 +1,92 @@
+// Every road on which the reader hands something to another program — a page's outside link, a
+// document's link, the store's review page, the version update's store page, a pin page — is told
+// in the failure words when no program takes it or the program does not open it, and only a
+// hand-over a program opened is counted.
+
+#include "templates/share/share_fixture.h"
+
+#include <functional>
+
+#include "core/ZVLocalizedString.h"
+#include "core/ZVUtilities.h"
+#include "networking/ZLAppVersionUpdater.h"
+#include "networking/ZVFailureWords.h"
+#include "pdfreader/ReaderContentView.h"
+#include "platform/ui/AlertView.h"
+#include "templates/ZVBridgeRouteTable.h"
+
+namespace {
+
+using namespace platform;
+
+class HandOverRoadsTest : public ShareServerTest {};
+
+TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyWhenItOpened) {
+    Bundle::main().setInfoValue("ZVPinPageURL", "https://pins.example/create/");
+    Bundle::main().setInfoValue("ZVAppStoreHost", "store.example");
+    ZVBuildSetting::reloadAll();
+    screen->pinterest.reset();
+    screen->setShareDict({{"pinterestShareImage", "http://a.example/p.png"}, {"pinterestTitle", "Pier"}});
+    Bundle::main().setInfoValue("CFBundleShortVersionString", "2.1");
+    ZVUtilities::getAppDelegate().setIsViewAddedToWindow(true);
+    // The person takes the version update the server announced: its store page opens.
+    const auto takeTheUpdate = [] {
+        ZLAppVersionUpdater::shared().versionUpdate(
+            Json{{"ios", {{"version", "2.2"}, {"appStoreUrl", "https://store.example/app"}}},
+                 {"upgradeInfo", {{"title", "Update"}, {"msg", "A new version"}, {"yesActionTitle", "Update"}, {"noActionTitle", "Not now"},
+                                  {"optional", true}}}});
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
+    };
+    const struct {
+        const char* road;
+        ZVHandOver what;
+        std::string scheme;        // of what it hands over
+        std::function<void()> go;  // hands it over once
+        bool counted;              // a share is recorded once a program opened it
+        std::optional<ZVLocalFailure> noProgram = std::nullopt;  // its own words when no program takes it
+    } roads[] = {
+        {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false},
+        {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenOutsideLink(Url("mailto:desk@example.org")); }, false},
+        {"the store's review page", ZVHandOver::Store, "itms-apps", [] { ZVUtilities::appReview("123456"); }, false},
+        {"the version update's store page", ZVHandOver::Store, "https", takeTheUpdate, false},
+        // Without a program for web pages the pin service is not on the device.
+        {"a pin page", ZVHandOver::Link, "https", [this] { screen->pinIt(); }, true, ZVLocalFailure::NoPinterest},
+    };
+    const auto opening = [](const std::string& scheme) { return std::make_shared<RecordingOutsideOpener>(std::set<std::string>{scheme}); };
+    for (const auto& road : roads) {
+        const struct {
+            const char* what;
+            std::shared_ptr<OutsideOpener> opener;
+            std::optional<ZVHandOverFailure> failure;  // none: a program opened it
+        } outcomes[] = {
+            {"no program takes it", opening("gopher"), ZVHandOverFailure::NoProgram},
+            {"the program fails", std::make_shared<FailingProgram>(), ZVHandOverFailure::ProgramFailed},
+            {"a program opens it", opening(road.scheme), std::nullopt},
+        };
+        for (const auto& outcome : outcomes) {
+            SCOPED_TRACE(std::string(road.road) + ": " + outcome.what);
+            AlertView::resetForTesting();
+            Application::shared().setOutsideOpener(outcome.opener);
+            const size_t shares = shareRecords().size();
+            road.go();
+            settle();
+            if (outcome.failure) {
+                const ZVFailureText words = road.noProgram && *outcome.failure == ZVHandOverFailure::NoProgram
+                                                ? ZVFailureWords::wordsFor(*road.noProgram)
+                                                : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
+                ASSERT_TRUE(AlertView::topAlert()) << "not told";
+                EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString(words.titleKey()));
+                EXPECT_EQ(AlertView::topAlert()->message(), ZVFailureWords::alertMessage(words));
+                EXPECT_EQ(shareRecords().size(), shares) << "counted, though nothing opened";
+            } else {
+                EXPECT_TRUE(AlertView::visibleAlerts().empty()) << AlertView::topAlert()->message();
+                EXPECT_EQ(shareRecords().size(), shares + (road.counted ? 1 : 0));
+            }
+        }
+    }
+    AlertView::resetForTesting();
+    Application::shared().setOutsideOpener(opener);
+}
+
+}  // namespace
