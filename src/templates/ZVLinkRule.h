@@ -5,10 +5,12 @@
 // once its own words (its close links, the commands of our page) have had their say, and an ad's
 // link without a page goes to `open`; no screen tells link kinds itself.
 //
-// Whether an address is ours is decided by its origin alone (scheme, host and port of the content
-// server, the resources server, the platform's API server, or the bridge), never by our server's
-// address appearing elsewhere in it: "http://other/share?u=http://<our server>/…" is another
-// site's page.
+// Whether an address is ours is decided by where it points: the bridge, or the origin (scheme,
+// host and port) of the content server, the resources server or the platform's API server with a
+// path below that server's base ("/6.0/…"). Our server's address appearing elsewhere in a link
+// makes it no page of ours: "http://other/share?u=http://<our server>/…" is another site's page,
+// and so is an article's public page ("<site>/4.0/article/…", which a gallery's related page
+// opens) even on our server's host: it opens in the in-app browser.
 //
 // By kind, from any page:
 // - the reader's own scheme is a deep link: handed to the reader's deep-link handling as the
@@ -58,7 +60,7 @@ enum class ZVLinkPlace {
 namespace ZVLinkRule {
 
 ZVLinkKind kindOf(const platform::Url& url);
-// The address's origin is one of our servers' (or it is the bridge).
+// The address lies below one of our servers' bases (or it is the bridge).
 bool isOurs(const platform::Url& url);
 // A page of our servers whose path holds `marker` ("/article/", "/articles/").
 bool isOurPage(const platform::Url& url, std::string_view marker);

@@ -337,8 +337,18 @@ bool isOurs(const platform::Url& url) {
     if (!isWebScheme(platform::lowercaseScheme(url))) return false;
     const std::string origin = platform::originOf(url);
     if (origin.empty()) return false;
-    for (const std::string& base : {ZVDomainURL.value(), ZVBaseResourceURL.value(), ZVAPIBaseURL.value()})
-        if (!base.empty() && platform::originOf(platform::Url(base)) == origin) return true;
+    // Below one of our bases: its origin, and its path as a whole folder ("/6.0/…", never
+    // "/6.0x"). Other pages on the same host (the public article pages under "/4.0/", the
+    // sign-in or terms sites) are outside pages.
+    const std::string& path = url.path();
+    for (const std::string& text : {ZVDomainURL.value(), ZVBaseResourceURL.value(), ZVAPIBaseURL.value()}) {
+        if (text.empty()) continue;
+        const platform::Url base(text);
+        if (platform::originOf(base) != origin) continue;
+        std::string folder = base.path();
+        if (!folder.empty() && folder.back() == '/') folder.pop_back();
+        if (folder.empty() || path == folder || path.starts_with(folder + "/")) return true;
+    }
     return false;
 }
 
