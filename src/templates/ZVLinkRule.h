@@ -68,6 +68,9 @@ bool isOurPage(const platform::Url& url, std::string_view marker);
 // The one decision for every load a page of `screen` is about to start: true lets the page load it.
 bool follow(ZVViewController& screen, platform::WebView& page, const platform::UrlRequest& request,
             platform::NavigationType navigationType, ZVLinkPlace place);
+// The same for a page of a screen that is no template screen (the sign-in, net-id and workspace
+// pages): it browses, and mail and store links go to the desktop's programs.
+bool follow(platform::WebView& page, const platform::UrlRequest& request, platform::NavigationType navigationType);
 
 // An ad's link that comes with no page (a picture's): a web address opens the in-app browser,
 // pushed with animation on the application's navigation controller, and is answered; any other

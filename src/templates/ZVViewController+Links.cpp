@@ -371,8 +371,16 @@ ZVLinkKind kindOf(const platform::Url& url) {
     return ZVLinkKind::OtherProgram;
 }
 
-bool follow(ZVViewController& screen, platform::WebView& page, const platform::UrlRequest& request,
-            platform::NavigationType navigationType, ZVLinkPlace place) {
+namespace {
+
+// The one decision; `screen` is the template screen the page belongs to, or null for a page of a
+// screen of its own (a sign-in or workspace page), which browses: what a template screen would
+// show itself (the store's page, the mail composer) goes to the desktop's programs from there.
+// Answers whether the page loads it, or nullopt for our page's load that the screen's bridge
+// router decides.
+std::optional<bool> decide(ZVViewController* screen, platform::WebView& page, const platform::UrlRequest& request,
+                           platform::NavigationType navigationType, ZVLinkPlace place) {
+    if (!screen) place = ZVLinkPlace::Browse;
     const platform::Url& url = request.url;
     const std::string scheme = platform::lowercaseScheme(url);
     const ZVLinkKind kind = kindOf(url);
@@ -383,7 +391,8 @@ bool follow(ZVViewController& screen, platform::WebView& page, const platform::U
             openAsDeepLink(url);
             return false;
         case ZVLinkKind::Store:
-            openStorePage(screen, url);
+            if (screen) openStorePage(*screen, url);
+            else openOnDesktop(url);
             return false;
         case ZVLinkKind::OtherProgram:
             if (place == ZVLinkPlace::Router && load.byOurPage() && isRouterScheme(scheme)) break;
@@ -401,10 +410,7 @@ bool follow(ZVViewController& screen, platform::WebView& page, const platform::U
     }
     // Our page on a template screen: the bridge router's rows (commands, our addresses, and
     // another site's page in the in-app browser).
-    if (place == ZVLinkPlace::Router && load.byOurPage()) {
-        ZVRouteContext context(screen, page, request, navigationType);
-        return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
-    }
+    if (screen && place == ZVLinkPlace::Router && load.byOurPage()) return std::nullopt;
     // Outside pages, and the pages that browse: no command, and no bridge address loads either.
     if (platform::WebView::isBridgeUrl(url)) {
         ZVLog("[BRIDGE] command %s from a page that is not ours refused", platform::WebView::commandWordOf(url).c_str());
@@ -412,7 +418,8 @@ bool follow(ZVViewController& screen, platform::WebView& page, const platform::U
     }
     switch (kind) {
         case ZVLinkKind::Mail:
-            composeMail(screen, url);
+            if (screen) composeMail(*screen, url);
+            else openOnDesktop(url);
             return false;
         case ZVLinkKind::File:
         case ZVLinkKind::Blank:
@@ -425,11 +432,24 @@ bool follow(ZVViewController& screen, platform::WebView& page, const platform::U
         openOnDesktop(url);
         return false;
     }
-    if (place == ZVLinkPlace::Ad && navigationType == platform::NavigationType::LinkClicked && !load.byProgram()) {
-        screen.loadInAppBrowserWithRequest(request);
+    if (screen && place == ZVLinkPlace::Ad && navigationType == platform::NavigationType::LinkClicked && !load.byProgram()) {
+        screen->loadInAppBrowserWithRequest(request);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool follow(ZVViewController& screen, platform::WebView& page, const platform::UrlRequest& request,
+            platform::NavigationType navigationType, ZVLinkPlace place) {
+    if (const auto answer = decide(&screen, page, request, navigationType, place)) return *answer;
+    ZVRouteContext context(screen, page, request, navigationType);
+    return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
+}
+
+bool follow(platform::WebView& page, const platform::UrlRequest& request, platform::NavigationType navigationType) {
+    return decide(nullptr, page, request, navigationType, ZVLinkPlace::Browse).value_or(false);
 }
 
 std::shared_ptr<InAppBrowserController> open(ZVViewController& screen, const std::optional<std::string>& link) {

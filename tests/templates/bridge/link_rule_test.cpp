@@ -1,7 +1,7 @@
 // One link rule for every page the reader shows: each page kind follows each kind of link, once,
 // as a person clicks it, and the link opens in place, in the in-app browser, as a deep link, in
 // the mail composer, or is told "Not opened" — exactly one of them, never nothing. Whether an
-// address is ours is told by its origin alone.
+// address is ours is told by its origin and the path below one of our bases.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,15 @@
 #include "platform/ui/MailComposer.h"
 #include "platform/ui/OutsideOpener.h"
 #include "screens/ZLURLViewController.h"
+#include "screens/ZVArticlesViewController.h"
 #include "screens/ZVCustomPopover.h"
+#include "accounts/LoginController.h"
+#include "accounts/ZVDynamicNetID_Controller_Webview.h"
+#include "accounts/ZVWorkSpace_Webview.h"
+#include "core/ZVDataSourceManager+Toolbars.h"
+#include "engagement/TwitterController.h"
+#include "pdfreader/ReaderContentView.h"
+#include "screens/ZVGeneralViewController.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVSectionViewController.h"
 #include "templates/ZVLinkRule.h"
@@ -40,14 +48,16 @@ const std::string kOurBase = "http://127.0.0.1:8089/6.0/";
 const std::string kOurArticle = kOurBase + "article/40374/101/5002";
 
 // What became of a link.
-enum class Way { InPlace, Browser, DeepLink, Composer, NotOpened };
+enum class Way { InPlace, Browser, NewScreen, DeepLink, Composer, Desktop, NotOpened };
 
 const char* nameOf(Way way) {
     switch (way) {
         case Way::InPlace: return "in place";
         case Way::Browser: return "in the in-app browser";
+        case Way::NewScreen: return "in a new general screen";
         case Way::DeepLink: return "as a deep link";
         case Way::Composer: return "in the mail composer";
+        case Way::Desktop: return "by the desktop's program";
         case Way::NotOpened: return "told \"Not opened\"";
     }
     return "?";
@@ -68,15 +78,24 @@ const std::vector<LinkKind>& linkKinds() {
         {"tel", "tel:+15550100"},
         {"unknown scheme", "foo://bar"},
         {"file", "file:///tmp/page.html"},
+        // The public page of one of our articles, on our server's host but below no base of ours
+        // (the page a gallery's related row names): another site's page.
+        {"our article's public page", "http://127.0.0.1:8089/4.0/article/40374/101/5002"},
     };
     return kinds;
 }
 
-// How a family of pages treats each link kind, in the order of linkKinds().
-enum class Family { Ours, Browses, Ad };
+// How a family of pages treats each link kind, in the order of linkKinds(). A page of a screen
+// that is no template screen (sign-in, workspace, a toolbar page not yet taken) browses and hands
+// mail to the desktop; a document hands web pages and mail to the desktop.
+enum class Family { Ours, Browses, Ad, NewScreen, OwnScreen, Document };
 std::vector<Way> expectedWays(Family family) {
-    const Way web = family == Family::Browses ? Way::InPlace : Way::Browser;
-    return {web, web, web, Way::DeepLink, Way::Composer, Way::NotOpened, Way::NotOpened, Way::NotOpened};
+    Way web = Way::Browser;
+    if (family == Family::Browses || family == Family::OwnScreen) web = Way::InPlace;
+    if (family == Family::NewScreen) web = Way::NewScreen;
+    if (family == Family::Document) web = Way::Desktop;
+    const Way mail = family == Family::OwnScreen || family == Family::Document ? Way::Desktop : Way::Composer;
+    return {web, web, web, Way::DeepLink, mail, Way::NotOpened, Way::NotOpened, Way::NotOpened, web};
 }
 
 // The desktop hands a link of the reader's own scheme back to the reader: it arrives here.
@@ -97,12 +116,20 @@ public:
     std::shared_ptr<platform::WebView> page;
 };
 
+// An article list whose current page is the one given: the screen a gallery was opened over.
+class ListScreen : public ZVArticlesViewController {
+public:
+    platform::WebView* currentPageWebView() const override { return page.get(); }
+    std::shared_ptr<platform::WebView> page;
+};
+
 // A page kind shown: what keeps it alive and how its page follows a link (answering whether the
-// page loads it in place).
+// page loads it in place), and the screen a way back leads to when that is not the one shown.
 struct Shown {
     std::shared_ptr<platform::ViewController> keep;
     std::shared_ptr<platform::WebView> page;
     std::function<bool(const std::string&)> follow;
+    platform::ViewController* back = nullptr;
 };
 
 struct PageKind {
@@ -188,6 +215,66 @@ protected:
                              auto both = std::make_shared<Both>(Both{opener, popover});
                              return Shown{std::shared_ptr<platform::ViewController>(both, popover.get()), panel, clicks(panel)};
                          }});
+        // The gallery's related page: a tapped row hands the address it names to the application
+        // delegate, which routes it through the article list the gallery was opened over (the
+        // gallery itself gives way). The browser's way back leads to that list.
+        kinds.push_back({"the gallery's related page", Family::Ours, [this] {
+                             auto list = std::make_shared<ListScreen>();
+                             list->page = std::make_shared<platform::HeadlessWebView>();
+                             list->page->loadHTMLString("<html><body>list</body></html>", platform::Url());
+                             loop->drain();
+                             list->page->setDelegate(list.get());
+                             nav->pushViewController(list, false);
+                             nav->pushViewController(std::make_shared<platform::ViewController>(), false);
+                             loop->drain();
+                             return Shown{list, list->page, [](const std::string& link) {
+                                              ZVUtilities::getAppDelegate().navigateToRequest(link);
+                                              return false;
+                                          }, list.get()};
+                         }});
+        // The plain web screens: a general screen browses, or opens each link in a new one (the
+        // About page's); the settings page opens the general screen its link names.
+        auto plainScreen = [this](ZVScreenKind kind, bool linksInNewScreen) {
+            return [this, kind, linksInNewScreen] {
+                std::shared_ptr<ZVViewController> made = makeScreenOfKind(kind);
+                if (auto* general = dynamic_cast<ZVGeneralViewController*>(made.get())) general->setOpenLinkInNewVC(linksInNewScreen);
+                nav->pushViewController(made, false);
+                loop->drain();
+                return outsidePage(made, made.get(), std::make_shared<platform::HeadlessWebView>(), "https://pages.example.org/about");
+            };
+        };
+        kinds.push_back({"a general screen", Family::Browses, plainScreen(ZVScreenKind::General, false)});
+        kinds.push_back({"a general screen opening links anew (About)", Family::NewScreen, plainScreen(ZVScreenKind::General, true)});
+        kinds.push_back({"the settings page", Family::NewScreen, plainScreen(ZVScreenKind::Settings, false)});
+        // The sign-in, net-id and workspace pages, and the Twitter sign-in page.
+        auto ownPage = [this](auto make, const std::string& url) {
+            return [this, make, url] {
+                auto made = make();
+                return outsidePage(made, made.get(), std::make_shared<platform::HeadlessWebView>(), url);
+            };
+        };
+        kinds.push_back({"the sign-in page", Family::OwnScreen,
+                         ownPage([] { return std::make_shared<LoginController>(""); }, "https://signin.example.org/")});
+        kinds.push_back({"the net-id page", Family::OwnScreen,
+                         ownPage([] { return std::make_shared<ZVDynamicNetID_Controller_Webview>(""); }, "https://workspace.example.org/")});
+        kinds.push_back({"the workspace page", Family::OwnScreen,
+                         ownPage([] { return std::make_shared<ZVWorkSpace_Webview>(""); }, "https://workspace.example.org/menu")});
+        kinds.push_back({"the Twitter sign-in page", Family::Browses,
+                         ownPage([] { return std::make_shared<TwitterController>(""); }, "https://twitter.example.org/oauth")});
+        // A toolbar page the model keeps until a screen takes it: our page, of no screen yet.
+        kinds.push_back({"a toolbar page before a screen takes it", Family::OwnScreen, [this] {
+                             auto bar = std::make_shared<platform::HeadlessWebView>();
+                             bar->loadHTMLString("<html><body>bar</body></html>", platform::Url());
+                             loop->drain();
+                             bar->setDelegate(&toolbarPagesDelegate());
+                             return Shown{nullptr, bar, clicks(bar)};
+                         }});
+        kinds.push_back({"a link in a PDF document", Family::Document, [] {
+                             return Shown{nullptr, nullptr, [](const std::string& link) {
+                                              ReaderOpenDocumentLink(platform::Url(link));
+                                              return false;
+                                          }};
+                         }});
         kinds.push_back({"the in-app browser's outside page", Family::Browses, [this] {
                              screen->isControllerCreated = false;
                              screen->loadInAppBrowserWithRequest(platform::UrlRequest(platform::Url("https://outside.example.com/story")));
@@ -232,20 +319,32 @@ protected:
     // Follows the link once and says every way it went.
     std::vector<Way> follow(const Shown& shown, const std::string& link) {
         platform::ViewController* topBefore = nav->topViewController();
+        platform::ViewController* back = shown.back ? shown.back : topBefore;
         const size_t deepBefore = deepLinks->opened.size();
+        const size_t desktopBefore = opener->opened().size();
         std::vector<Way> ways;
         if (shown.follow(link)) ways.push_back(Way::InPlace);
         loop->drain();
-        if (nav->topViewController() != topBefore && dynamic_cast<InAppBrowserController*>(nav->topViewController())) {
+        if (nav->topViewController() != topBefore && nav->topViewController() != back &&
+            dynamic_cast<InAppBrowserController*>(nav->topViewController())) {
             ways.push_back(Way::Browser);
             EXPECT_EQ(dynamic_cast<InAppBrowserController*>(nav->topViewController())->webRequest()->url.absoluteString(), link);
             // A page that leaves its view this way comes back.
             nav->popViewControllerAnimated(false);
-            EXPECT_EQ(nav->topViewController(), topBefore) << "the way back does not lead to the page";
+            EXPECT_EQ(nav->topViewController(), back) << "the way back does not lead to the page";
+        } else if (nav->topViewController() != topBefore && dynamic_cast<ZVGeneralViewController*>(nav->topViewController())) {
+            ways.push_back(Way::NewScreen);
+            EXPECT_EQ(dynamic_cast<ZVGeneralViewController*>(nav->topViewController())->webRequest()->url.absoluteString(), link);
+            nav->popViewControllerAnimated(false);
+            EXPECT_EQ(nav->topViewController(), back) << "the way back does not lead to the page";
         }
         if (deepLinks->opened.size() > deepBefore) {
             ways.push_back(Way::DeepLink);
             EXPECT_EQ(deepLinks->opened.back(), link);
+        }
+        if (opener->opened().size() > desktopBefore) {
+            ways.push_back(Way::Desktop);
+            EXPECT_EQ(opener->opened().back(), link);
         }
         if (auto composer = platform::MailComposer::topComposer(); composer && composer->isVisible()) {
             ways.push_back(Way::Composer);
@@ -326,14 +425,20 @@ TEST_F(LinkRule, RowsThatReadOurAddressesReadOnlyLinksOfOurOrigin) {
     }
 }
 
-// Ours is the origin of our servers or the bridge, and nothing else: our address anywhere else in
-// a link (its path, query, fragment or user part), a look-alike host, another port or scheme is
-// another site. Lures are drawn from a generator with a fixed seed.
-TEST_F(LinkRule, OursIsDecidedByTheOriginAlone) {
+// Ours is the bridge or an address below one of our servers' bases (origin and path), and nothing
+// else: our address anywhere else in a link (its path, query, fragment or user part), a look-alike
+// host, another port or scheme is another site, and so is another path on our host (an article's
+// public page). Lures are drawn from a generator with a fixed seed.
+TEST_F(LinkRule, OursIsOurOriginBelowOneOfOurBases) {
     for (const std::string& ours : {kOurBase, kOurArticle, std::string("HTTP://127.0.0.1:8089/6.0/sections/40374"),
                                     std::string("http://appsurl/home"), std::string("http://127.0.0.1:8089/v1.0/40374/x")})
         EXPECT_TRUE(ZVLinkRule::isOurs(platform::Url(ours))) << ours;
     EXPECT_TRUE(ZVLinkRule::isOurPage(platform::Url(kOurArticle), "/article/"));
+    for (const char* elsewhere : {"http://127.0.0.1:8089/4.0/article/40374/101/5002", "http://127.0.0.1:8089/6.0x/article/1",
+                                  "http://127.0.0.1:8089/article/40374/101/5002", "http://127.0.0.1:8089/share?u=/6.0/article/1"}) {
+        EXPECT_FALSE(ZVLinkRule::isOurs(platform::Url(elsewhere))) << elsewhere;
+        EXPECT_FALSE(ZVLinkRule::isOurPage(platform::Url(elsewhere), "/article/")) << elsewhere;
+    }
     std::mt19937 random(40374);
     const std::vector<std::string> hosts = {"other.example.org", "127.0.0.1.evil.example", "127.0.0.2", "evil127.0.0.1"};
     const std::vector<std::string> ports = {"", ":8090", ":80", ":18089"};
