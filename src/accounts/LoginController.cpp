@@ -5,6 +5,7 @@
 #include "core/ZVLocalizedString.h"
 #include "core/ZVUtilities.h"
 #include "templates/ZVPostingScreens.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ bool LoginController::shouldAutorotateToInterfaceOrientation(platform::Interface
     return zvPostingScreenAllowsOrientation(orientation);
 }
 
-bool LoginController::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request, platform::NavigationType) {
-    if (!zvSignInPageAllowsLoad(request)) return false;
+bool LoginController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
+                                      platform::NavigationType navigationType) {
+    // No command, and each link by the one link rule: the sign-in page browses.
+    if (!ZVLinkRule::follow(page, request, navigationType)) return false;
     if (isSignInEndURL(request.url)) mIsNeedToExit = true;
     return true;
 }

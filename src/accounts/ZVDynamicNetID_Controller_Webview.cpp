@@ -17,6 +17,7 @@
 #include "platform/Values.h"
 #include "platform/ui/Application.h"
 #include "screens/ZVScreenFactory.h"
+#include "templates/ZVLinkRule.h"
 
 using platform::Json;
 
@@ -167,11 +168,12 @@ void ZVDynamicNetID_Controller_Webview::statusObjectArrived(const ZVJudgedAnswer
 }
 
 bool ZVDynamicNetID_Controller_Webview::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
-                                                        platform::NavigationType) {
+                                                        platform::NavigationType navigationType) {
     const std::string address = request.url.absoluteString();
     ZVLog("rreq = %s", platform::WebView::commandWordOf(request.url).c_str());
     const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
-    if (!command || !command->names(kWorkspace)) return true;
+    // Anything but the page's workspace commands is a link, by the one link rule.
+    if (!command || !command->names(kWorkspace)) return ZVLinkRule::follow(webView, request, navigationType);
     if (command->names("workspace/quickAccess")) {
         auto alert = platform::AlertView::create(ZVLocalizedString("EnternetID"), "", this, ZVLocalizedString("Cancel"),
                                                  {ZVLocalizedString("OK")});

@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "screens/ZVCustomWebPage.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -167,8 +168,9 @@ void ZVWorkSpace_Webview::back() {
     setBannerHidden(false);
 }
 
-bool ZVWorkSpace_Webview::shouldStartLoad(platform::WebView&, const platform::UrlRequest&, platform::NavigationType) {
-    return true;
+bool ZVWorkSpace_Webview::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
+                                          platform::NavigationType navigationType) {
+    return ZVLinkRule::follow(page, request, navigationType);
 }
 
 void ZVWorkSpace_Webview::didFinishLoad(platform::WebView&) { stopActivityIndicatorAnimation(); }

@@ -84,7 +84,10 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
             holder = zvscreens::getViewContollerBelowTheController(screen);
             screen = holder.get();
         }
-        ZVLog("[APP_STATE] navigateTo: no article list on the stack");
+        // No list to open it: the top screen's page follows it as a link, so it opens by its kind
+        // or is told, never dropped.
+        ZVLog("[APP_STATE] navigateTo: no article list on the stack; the top screen follows it");
+        route(*top, pageOf(*top), request);
         return;
     }
     // An address named so goes to the top screen's router, as its page had sent it: the router
@@ -94,7 +97,10 @@ void Zelvo_IPadAppDelegate::navigateToRequest(const std::string& urlString) {
         route(*top, pageOf(*top), request);
         return;
     }
+    // Any other address is a link the top screen's page follows by the one link rule: another
+    // site's page opens in the in-app browser, what nothing opens is told.
     ZVLog("Need more routing conditions %s", platform::toJsonText(attributes).c_str());
+    route(*top, pageOf(*top), request);
 }
 
 void Zelvo_IPadAppDelegate::loadInAppBrowserWithRequest(const std::string& urlString) {

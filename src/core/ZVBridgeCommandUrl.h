@@ -67,11 +67,15 @@ public:
     const std::optional<ZVBridgeCommandUrl>& command() const { return command_; }
     // The page now shown is ours: the load is its screen's to route (its rows decide).
     bool byOurPage() const { return ourPage_; }
+    // The program asked for the load itself (it loads what a screen was given), no page did.
+    bool byProgram() const { return program_; }
 
 private:
-    ZVPageLoad(std::optional<ZVBridgeCommandUrl> command, bool ourPage) : command_(std::move(command)), ourPage_(ourPage) {}
+    ZVPageLoad(std::optional<ZVBridgeCommandUrl> command, bool ourPage, bool program)
+        : command_(std::move(command)), ourPage_(ourPage), program_(program) {}
     std::optional<ZVBridgeCommandUrl> command_;
     bool ourPage_ = false;
+    bool program_ = false;
 };
 
 namespace zvbridge_detail {
@@ -85,7 +89,8 @@ inline bool spellsCommand(const platform::Url& url) {
 
 inline ZVPageLoad ZVPageLoad::of(const platform::WebView& page, const platform::UrlRequest& request) {
     const bool accepted = page.acceptsCommand(request.url);
-    return ZVPageLoad(accepted ? ZVBridgeCommandUrl::spelled(request) : std::nullopt, page.showsOwnPage());
+    return ZVPageLoad(accepted ? ZVBridgeCommandUrl::spelled(request) : std::nullopt, page.showsOwnPage(),
+                      page.decidingProgramLoad());
 }
 
 inline std::optional<ZVBridgeCommandUrl> ZVBridgeCommandUrl::sentBy(const platform::WebView& page,

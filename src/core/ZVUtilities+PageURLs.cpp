@@ -375,7 +375,11 @@ bool ZVUtilities::isSearchURL(const platform::UrlRequest& request) {
 }
 
 bool ZVUtilities::hasBaseURL(const platform::UrlRequest& request) {
-    return requestContains(request, ZVDomainURL.value());
+    // Below the content server's base: its origin and its path, never its address appearing
+    // elsewhere in the URL.
+    const platform::Url base(ZVDomainURL.value());
+    const std::string origin = platform::originOf(request.url);
+    return !origin.empty() && origin == platform::originOf(base) && request.url.path().starts_with(base.path());
 }
 
 bool ZVUtilities::isCommunityPageURL(const platform::UrlRequest& request) {

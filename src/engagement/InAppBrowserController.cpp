@@ -29,7 +29,7 @@
 #include "templates/ZLRequestHandler.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVOutsidePageLinks.h"
+#include "templates/ZVLinkRule.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,9 +228,9 @@ bool InAppBrowserController::shouldStartLoad(platform::WebView& page, const plat
     }
     // 2. Close.
     if (contains(url, "back://") || (command && command->names("close"))) return closeLink(page, request, url);
-    // 3. Mail, the store, the desktop's browser and other programs, by the outside pages' one
+    // 3. Deep links, mail, the store, the desktop's browser and other programs, by the one link
     // rule: what nothing can open is told rather than loaded into a page that cannot show it.
-    if (ZVOutsidePageLinks::decide(*this, request, navigationType) == ZVOutsideLink::Taken) return false;
+    if (!ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Browse)) return false;
     // 4. Ordinary pages.
     if (navigationType == platform::NavigationType::LinkClicked) setWebRequest(request);
     if (oAuthUrlStr && !oAuthUrlStr->empty() && startsWith(url, *oAuthUrlStr)) {

@@ -2,7 +2,7 @@
 // The in-app browser: an outside web page inside the reader, full screen, with the customizer's
 // top bar (back arrow, page title, optional favourite button) and bottom bar (back, forward,
 // refresh). Its page's links to mail, the store and the desktop's browser follow the outside
-// pages' one rule (templates/ZVOutsidePageLinks.h). It prints pages marked "print=true" (and
+// one link rule (templates/ZVLinkRule.h). It prints pages marked "print=true" (and
 // leaves them once the print panel closes), closes on "back://" or the close command, and reports the visit to analytics when it
 // closes.
 //

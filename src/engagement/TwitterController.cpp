@@ -3,6 +3,7 @@
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVUtilities.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVLinkRule.h"
 
 TwitterController::TwitterController(std::string nibName) : ZVViewController(std::move(nibName)) {}
 
@@ -28,8 +29,10 @@ bool TwitterController::shouldAutorotateToInterfaceOrientation(platform::Interfa
     return zvPostingScreenAllowsOrientation(orientation);
 }
 
-bool TwitterController::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request, platform::NavigationType) {
-    if (!zvSignInPageAllowsLoad(request)) return false;
+bool TwitterController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
+                                        platform::NavigationType navigationType) {
+    // No command, and each link by the one link rule: the sign-in page browses.
+    if (!ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Browse)) return false;
     const std::string& url = request.url.absoluteString();
     if (url.find("oauth_token") != std::string::npos && url.find("oauth_verifier") != std::string::npos)
         mIsNeedToExit = true;

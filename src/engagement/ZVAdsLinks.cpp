@@ -7,6 +7,7 @@
 #include "platform/Url.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVViewController.h"
 
 #include <algorithm>
@@ -18,17 +19,8 @@ bool isWebLink(const std::optional<std::string>& link) {
     return link && platform::Url(*link).isWebUrl();
 }
 
-std::shared_ptr<InAppBrowserController> openInBrowser(const std::optional<std::string>& link) {
-    if (!isWebLink(link)) {
-        ZVLog("[ADS] a link that is no web address is not opened");
-        return nullptr;
-    }
-    auto nav = ZVUtilities::getAppDelegate().navController();
-    if (!nav) return nullptr;
-    auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
-    browser->setWebRequest(platform::UrlRequest::withString(*link));
-    nav->pushViewController(browser, true);
-    return browser;
+std::shared_ptr<InAppBrowserController> openInBrowser(ZVViewController& screen, const std::optional<std::string>& link) {
+    return ZVLinkRule::open(screen, link);
 }
 
 std::shared_ptr<platform::WebView> addPageWebView(ZVViewController& screen) {

@@ -7,6 +7,7 @@
 #include "core/ZVUtilities.h"
 #include "engagement/ZVAdsController.h"
 #include "engagement/ZVAdsLinks.h"
+#include "templates/ZVLinkRule.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -131,19 +132,11 @@ void ZVInterstitialAdControllerViewController::pageEnded() {
     if (closeButton) closeButton->setHidden(false);
 }
 
-bool ZVInterstitialAdControllerViewController::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request,
+bool ZVInterstitialAdControllerViewController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
                                                               platform::NavigationType navigationType) {
-    // The ad's page is not ours: no bridge command, "finished" included.
-    if (platform::WebView::isBridgeUrl(request.url)) {
-        ZVLog("[ADS] command %s from the ad page refused", platform::WebView::commandWordOf(request.url).c_str());
-        return false;
-    }
-    if (navigationType == platform::NavigationType::LinkClicked) {
-        if (zvads::isWebLink(request.url.absoluteString())) loadInAppBrowserWithRequest(request);
-        return false;
-    }
-    const std::string& url = request.url.absoluteString();
-    return url == "about:blank" || zvads::isWebLink(url);
+    // The ad's page is not ours: no bridge command ("finished" included); its followed web links
+    // open in the in-app browser, and the rest goes by the one link rule.
+    return ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Ad);
 }
 
 void ZVInterstitialAdControllerViewController::webViewDidFinishLoad(platform::WebView& page) {
@@ -166,7 +159,7 @@ void ZVInterstitialAdControllerViewController::interstitialViewTapped() {
         ZVUtilities::displayInternetAlertMessageWithTag(0, nullptr, std::string("OK"), std::nullopt);
         return;
     }
-    zvads::openInBrowser(action);
+    zvads::openInBrowser(*this, action);
 }
 
 void ZVInterstitialAdControllerViewController::close() {

@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
+#include "templates/ZVLinkRule.h"
 
 void ZVMoreOfferViewer::viewDidLoad() {
     if (!webView) webView = zvads::addPageWebView(*this);
@@ -27,17 +28,14 @@ void ZVMoreOfferViewer::viewWillAppear(bool animated) {
 }
 
 bool ZVMoreOfferViewer::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
-                                        platform::NavigationType) {
+                                        platform::NavigationType navigationType) {
     if (const auto command = ZVBridgeCommandUrl::sentBy(page, request); command && command->names(kCloseURL)) {
         dismissViewController(true);
         return false;
     }
-    // The offers' page is not ours: it runs no other command.
-    if (platform::WebView::isBridgeUrl(request.url)) {
-        ZVLog("[ADS] command %s from the offers page refused", platform::WebView::commandWordOf(request.url).c_str());
-        return false;
-    }
-    return true;
+    // The offers' page is not ours: it runs no other command, browses in place, and the rest goes
+    // by the one link rule.
+    return ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Browse);
 }
 
 bool ZVMoreOfferViewer::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) const {

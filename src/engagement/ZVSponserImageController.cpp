@@ -75,7 +75,7 @@ void ZVSponserImageController::loadSponserPageLink() {
     // While the browser is on the stack the touch opens nothing; once the user came back from it,
     // the link opens again.
     if (browserController && browserController->navigationController()) return;
-    browserController = zvads::openInBrowser(urlString);
+    browserController = zvads::openInBrowser(*this, urlString);
 }
 
 void ZVSponserImageController::close() {

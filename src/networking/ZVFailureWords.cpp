@@ -290,6 +290,12 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
         case ZVUnopenedLink::ProgramFailed:
             because = "the program it was handed to did not open it.";
             break;
+        case ZVUnopenedLink::LocalFile:
+            because = "a link does not open the desktop's files.";
+            break;
+        case ZVUnopenedLink::OwnLinkRefused:
+            because = "the reader's own links do not open while its notifications are off.";
+            break;
     }
     return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", what + because, "notOpened"}.text();
 }

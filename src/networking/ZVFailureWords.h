@@ -28,11 +28,13 @@ struct ZVFailure {
     bool serverUnreachable = false;                  // the network is up, but the server cannot be reached
 };
 
-// Why a link of an outside page did not open.
+// Why a link a page followed did not open.
 enum class ZVUnopenedLink {
     NotHandedOn,    // another program's scheme: the reader hands other programs web pages and mail only
     NoProgram,      // no program of the desktop takes links of its scheme
     ProgramFailed,  // the program it was handed to did not open it
+    LocalFile,      // a file of the desktop, followed from a page
+    OwnLinkRefused, // the reader's own scheme, which its deep-link handling did not take
 };
 
 // A hand-over to another program of the desktop, and why it failed.

@@ -13,8 +13,7 @@
 #include "platform/MainLoop.h"
 #include "platform/SharedInstances.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/OutsideOpener.h"
-#include "networking/ZVFailureWords.h"
+#include "templates/ZVLinkRule.h"
 
 using platform::Point;
 using platform::Rect;
@@ -267,25 +266,12 @@ void ReaderContentView::touchesBegan(const std::vector<platform::Touch>& touches
 
 // ---- links that leave the reader -----------------------------------------------------------------
 
-bool ReaderOpenOutsideLink(const platform::Url& url) {
-    std::string scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https" && scheme != "mailto") {
-        // The scheme alone: the rest of a link may carry a token.
-        ZVLog("[Reader] a document link of scheme '%s' is not opened: only web and mail links leave the reader",
-              scheme.c_str());
-        return false;
-    }
-    ZVFailureWords::handOver(url, ZVHandOver::Link);
-    return true;
-}
-
-bool ReaderOpenDocumentLink(const platform::Url& link) {
+void ReaderOpenDocumentLink(const platform::Url& link) {
     platform::Url url = link;
     const auto scheme = url.scheme();
     std::string text = url.absoluteString();
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if ((!scheme || scheme->empty()) && text.rfind("www", 0) == 0) url = platform::Url("http://" + url.absoluteString());
     // Only web pages and mail go to the desktop: a document must not start programs or open files.
-    return ReaderOpenOutsideLink(url);
+    ZVLinkRule::leave(url);
 }

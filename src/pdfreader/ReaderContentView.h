@@ -102,9 +102,8 @@ private:
     bool tilesScheduled_ = false;
 };
 
-// Hands a link of a document to the desktop: only web (http, https) and mail links leave the
-// reader; others are logged and refused (false). A link no program takes or opens is told.
-bool ReaderOpenOutsideLink(const platform::Url& url);
 // A link the document gives, as the viewer follows it: an address without a scheme that begins
-// with "www" is taken as "http://…"; then as ReaderOpenOutsideLink.
-bool ReaderOpenDocumentLink(const platform::Url& url);
+// with "www" is taken as "http://…"; then it leaves by the reader's one link rule: web and mail
+// links to the desktop's programs, the reader's own scheme to its deep links, and anything else
+// (a file, another program's scheme) is told "Not opened", as is what no program opens.
+void ReaderOpenDocumentLink(const platform::Url& url);

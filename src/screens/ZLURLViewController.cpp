@@ -18,7 +18,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
-#include "templates/ZVOutsidePageLinks.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 
 namespace {
@@ -163,17 +163,16 @@ bool ZLURLViewController::shouldStartLoad(platform::WebView& webView, const plat
         platform::leaveScreen(*this);
         return false;
     }
-    // Mail, the store and the desktop's browser by the outside pages' one rule; what does not
+    // Deep links, mail, the store and the desktop's browser by the one link rule; what does not
     // open is told, and is no page the toolbars hear of.
-    if (ZVOutsidePageLinks::decide(*this, request, navigationType) == ZVOutsideLink::Taken) return false;
+    if (!ZVLinkRule::follow(*this, webView, request, navigationType, ZVLinkPlace::Browse)) return false;
     webPageLoaded(url);
     const auto site = attribsForUrl(url);
     if (site && !runsOnDocumentReady(*site))
         executeJS(platform::PageScript::publisherCode(platform::textForKey(*site, "pageJavascript")));
     // A target link to our own content other than a list goes on below, like any link of ours.
     if (valueForKey(request, "target") == "articles" && zvrouter::openURLScreen(*this, request)) return false;
-    const std::string domain = ZVDomainURL.value();
-    if (domain.empty() || !url.starts_with(domain)) return true;
+    if (!ZVLinkRule::isOurs(request.url)) return true;
     return ZVArticlesViewController::shouldStartLoad(webView, request, navigationType);
 }
 

@@ -32,6 +32,7 @@
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVLinkRule.h"
 
 #include <algorithm>
 #include <functional>
@@ -69,9 +70,7 @@ bool isAcceptableTarget(const platform::Url& url) {
 
 // A page URL of an article on the content server.
 bool isArticleLink(const platform::UrlRequest& request) {
-    const std::string url = request.url.absoluteString();
-    const std::string base = ZVDomainURL.value();
-    return !base.empty() && articleBridgeContains(url, base) && articleBridgeContains(url, KArticleComparingString);
+    return ZVLinkRule::isOurPage(request.url, KArticleComparingString);
 }
 
 std::string trimmed(const std::string& text) {

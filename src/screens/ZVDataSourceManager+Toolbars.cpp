@@ -19,6 +19,7 @@
 #include "screens/ZVTemplatePageFormat.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
+#include "templates/ZVLinkRule.h"
 
 #include <cstdlib>
 
@@ -96,10 +97,11 @@ std::string positionOfPage(const ZVDataSourceManager& manager, const ZVCustomWeb
 class ToolbarPagesDelegate final : public platform::WebViewDelegate, public ZVCustomWebPageDelegate {
 public:
     bool shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
-                         platform::NavigationType) override {
+                         platform::NavigationType navigationType) override {
         const std::string url = request.url.absoluteString();
         const auto command = ZVBridgeCommandUrl::sentBy(webView, request);
-        if (!command || !command->names("finished")) return true;
+        // Before a screen takes the page, its links follow the one link rule as a page of its own.
+        if (!command || !command->names("finished")) return ZVLinkRule::follow(webView, request, navigationType);
         ZVLog("[TEMPLATE_STATE] toolbar webview req: %s", url.c_str());
         webviewFinishLoadThroughCallback(ZVDataSourceManager::sharedInstance(), webView);
         if (ZVCustomWebPage* page = ZVCustomWebPage::pageOf(&webView)) page->registerToolBarsForEvents();

@@ -22,6 +22,7 @@
 #include "screens/ZVTemplatePageFormat.h"
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -327,9 +328,7 @@ void ZVFavoriteViewController::firstPageRendered(platform::WebView* webView) {
 // ---- articles -------------------------------------------------------------------------------------------
 
 bool ZVFavoriteViewController::isArticleURL(const platform::UrlRequest& request) {
-    const std::string& url = request.url.absoluteString();
-    const std::string domain = ZVDomainURL.value();
-    return !domain.empty() && url.find(domain) != std::string::npos && url.find("/article/") != std::string::npos;
+    return ZVLinkRule::isOurPage(request.url, "/article/");
 }
 
 std::optional<std::string> ZVFavoriteViewController::getFirstArticleID() const {

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/WebView.h"
 #include "screens/ZVScreenFactory.h"
+#include "templates/ZVLinkRule.h"
 
 namespace zvgeneral {
 
@@ -64,8 +65,11 @@ void ZVGeneralViewController::loadWebRequest() {
     webView->loadRequest(*request);
 }
 
-bool ZVGeneralViewController::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request,
+bool ZVGeneralViewController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
                                               platform::NavigationType navigationType) {
+    // Deep links, mail, the store and what no program opens by the one link rule; a web page
+    // loads here, or in a new general screen when this one opens its links so.
+    if (!ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Browse)) return false;
     if (navigationType != platform::NavigationType::LinkClicked || !mOpenLinkInNewVC) return true;
     auto next = ZVScreenFactory::screenOfKind(ZVScreenKind::General);
     if (!next) return false;

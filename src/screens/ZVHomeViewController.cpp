@@ -27,6 +27,7 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -649,9 +650,7 @@ void ZVHomeViewController::loadArticlePageForRequest(const std::optional<platfor
 // ---- other ----------------------------------------------------------------------------------------
 
 bool ZVHomeViewController::isCategoryURL(const platform::UrlRequest& request) {
-    const std::string url = request.url.absoluteString();
-    const std::string base = ZVDomainURL.value();
-    return !base.empty() && homeTextContains(url, base) && homeTextContains(url, "/articles/");
+    return ZVLinkRule::isOurPage(request.url, "/articles/");
 }
 
 void ZVHomeViewController::unRegisterNotification() {

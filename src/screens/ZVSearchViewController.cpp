@@ -22,6 +22,7 @@
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ void ZVSearchViewController::resultsPageFinished(platform::WebView* webView) {
 // ---- results ----------------------------------------------------------------------------------------
 
 bool ZVSearchViewController::isArticleURL(const platform::UrlRequest& request) {
-    const std::string& url = request.url.absoluteString();
-    const std::string domain = ZVDomainURL.value();
-    return !domain.empty() && searchTextContains(url, domain) && searchTextContains(url, "/article/");
+    return ZVLinkRule::isOurPage(request.url, "/article/");
 }
 
 bool ZVSearchViewController::isVideoURLForRequest(const std::optional<platform::UrlRequest>& request) {

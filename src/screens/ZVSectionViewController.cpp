@@ -26,6 +26,7 @@
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVViewController.h"
 #include "core/ZVPageKeyValueStore.h"
+#include "templates/ZVLinkRule.h"
 
 #include <algorithm>
 
@@ -339,7 +340,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         if (!handled) zvrouter::pending(books ? "processBooksRequest" : "processCustomContentRequest", kBooksAndCustomContentIssue);
         return handled == ZVBridgeHandled::NotTaken;
     }
-    if (sectionTextContains(url, "/article/") && sectionTextContains(url, ZVDomainURL.value())) {
+    if (ZVLinkRule::isOurPage(request.url, "/article/")) {
         if (top) top->loadArticlePageForRequestHavingArticleAndArticlesId(request, false);
         return false;
     }
@@ -358,7 +359,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         ZVBridgeAnswer::send(page, ZVBridgeAnswer::setHashScript(value.value_or("")));
         return false;
     }
-    if (sectionTextContains(url, "mailto:")) {
+    if (ZVLinkRule::kindOf(request.url) == ZVLinkKind::Mail) {
         if (auto composer = zvrouter::composerForMailtoURL(url, this)) {
             mailComposer = composer;
             composer->present();

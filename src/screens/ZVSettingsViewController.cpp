@@ -8,6 +8,7 @@
 #include "platform/ui/WebView.h"
 #include "screens/ZVGeneralViewController.h"
 #include "screens/ZVScreenFactory.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -110,8 +111,11 @@ void ZVSettingsViewController::loadViewControllerWithURLString(const std::string
     general->loadWebRequest();
 }
 
-bool ZVSettingsViewController::shouldStartLoad(platform::WebView&, const platform::UrlRequest& request,
+bool ZVSettingsViewController::shouldStartLoad(platform::WebView& page, const platform::UrlRequest& request,
                                                platform::NavigationType navigationType) {
+    // Deep links, mail, the store and what no program opens by the one link rule; a tapped web
+    // link opens the general screen its address names.
+    if (!ZVLinkRule::follow(*this, page, request, navigationType, ZVLinkPlace::Browse)) return false;
     if (navigationType != platform::NavigationType::LinkClicked) return true;
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     if (auto target = linkTargetForRequest(request))

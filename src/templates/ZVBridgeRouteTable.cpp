@@ -23,7 +23,6 @@
 #include <cctype>
 #include <map>
 #include "platform/SharedInstances.h"
-#include "networking/ZVFailureWords.h"
 
 namespace {
 
@@ -207,6 +206,13 @@ ZVBridgeRoute mailRow(ZVBridgeRoute row) {
     return row;
 }
 
+// A row that tells our servers' pages by their paths and queries: it reads only a URL whose origin
+// is ours.
+ZVBridgeRoute oursOnly(ZVBridgeRoute row) {
+    row.readsOurAddressesOnly = true;
+    return row;
+}
+
 // The handler is asked whether the request is its own: taken is consumed, else the next row.
 ZVBridgeRoute askRow(int row, std::string name, RowTest test, ZVBridgeHandlerName handler) {
     return {row, std::move(name), std::move(test), [handler](Ctx& c) { return consumedOrGoOn(c, handler); }, {handler},
@@ -249,13 +255,13 @@ std::vector<ZVBridgeRoute> makeRows() {
          {}},
         commandRow(
             6, "appLaunch", [](const Ctx& c) { return c.isCommand("http://appsurl/appLaunch"); }, Cmd::appLaunch),
-        askRow(
+        oursOnly(askRow(
             7, "handleGenericRequest",
             [](const Ctx& c) {
                 const std::string base = ZVAPIBaseURL.value();
                 return !base.empty() && c.S.rfind(base, 0) == 0;
             },
-            Cmd::handleGenericRequest),
+            Cmd::handleGenericRequest)),
         answerRow(
             8, "handleUdateRegisterSettings",
             [](const Ctx& c) { return c.isCommand("http://appsurl/update?registerSettings"); },
@@ -357,7 +363,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](Ctx&) { return Answer::Load; },
          {},
          {}},
-        {41,
+        oursOnly({41,
          "clickCountAds",
          [](const Ctx& c) { return ZVUtilities::hasBaseURL(c.request); },
          [](Ctx& c) {
@@ -369,7 +375,7 @@ std::vector<ZVBridgeRoute> makeRows() {
              return Answer::GoOn;
          },
          {Cmd::refreshFooterAndInterstitialAdsFor},
-         {Test::isAdsPresentForType0}},
+         {Test::isAdsPresentForType0}}),
         {42,
          "loadVideoInMoviePlayer",
          [](const Ctx& c) {
@@ -476,7 +482,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          [](Ctx& c) { return navigateBackCommand(c); },
          {},
          {}},
-        {60,
+        oursOnly({60,
          "pageURL(article)",
          [](const Ctx& c) {
              return probe(c, Test::isArticleURL) && articleTemplateIsThere() && !probe(c, Test::isVideoURLForRequest) &&
@@ -484,26 +490,26 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticle); },
          {Cmd::pageURLArticle},
-         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {61,
+         {Test::isArticleURL, Test::isVideoURLForRequest, Test::isImageORPhotoURL, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly({61,
          "pageURL(subCategoryWithTemplate)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryAndCustomTemplateURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLSubCategoryWithTemplate); },
          {Cmd::pageURLSubCategoryWithTemplate},
-         {Test::isSubCategoryAndCustomTemplateURLRequest}},
-        {62,
+         {Test::isSubCategoryAndCustomTemplateURLRequest}}),
+        oursOnly({62,
          "pageURL(categoryWithTemplate)",
          [](const Ctx& c) { return probe(c, Test::isCustomCategoryTemplateURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLCategoryWithTemplate); },
          {Cmd::pageURLCategoryWithTemplate},
-         {Test::isCustomCategoryTemplateURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {63,
+         {Test::isCustomCategoryTemplateURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly({63,
          "pageURL(subCategory)",
          [](const Ctx& c) { return probe(c, Test::isSubCategoryURLRequest); },
          [](Ctx& c) { return command(c, Cmd::pageURLSubCategory); },
          {Cmd::pageURLSubCategory},
-         {Test::isSubCategoryURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {64,
+         {Test::isSubCategoryURLRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly({64,
          "pageURL(articleImage)",
          [](const Ctx& c) {
              return articleTemplateIsThere() && probe(c, Test::isImageORPhotoURL) &&
@@ -511,7 +517,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return command(c, Cmd::pageURLArticleImage); },
          {Cmd::pageURLArticleImage, Cmd::loadPhotoGallery},
-         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isImageORPhotoURL, Test::isVideoURLForRequest, Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
         {65,
          "pageURL(articleVideo)",
          [](const Ctx& c) {
@@ -532,15 +538,15 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          {Cmd::loadPhotoGallery},
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {67,
+        oursOnly({67,
          "pageURL(articleList)",
          [](const Ctx& c) { return ZVUtilities::isArticlesBackButtonURL(c.request) && !isArticlesScreen(c.screen); },
          [](Ctx& c) { return withAds(c, [&] { return openArticleList(c); }); },
          {},
-         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        commandRow(
-            68, "sections", [](const Ctx& c) { return ZVUtilities::isSectionsURL(c.request); }, Cmd::sections),
-        {69,
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly(commandRow(
+            68, "sections", [](const Ctx& c) { return ZVUtilities::isSectionsURL(c.request); }, Cmd::sections)),
+        oursOnly({69,
          "categoryPopover",
          [](const Ctx& c) {
              return ZVUtilities::isCategoryPoPOverURL(c.request) && isArticlesScreen(c.screen) &&
@@ -548,8 +554,8 @@ std::vector<ZVBridgeRoute> makeRows() {
          },
          [](Ctx& c) { return withAds(c, [&] { return loadHomeScreen(c); }); },
          {},
-         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {70,
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly({70,
          "categoryBack",
          [](const Ctx& c) { return ZVUtilities::isBackButtonURL(c.request); },
          [](Ctx& c) {
@@ -557,13 +563,13 @@ std::vector<ZVBridgeRoute> makeRows() {
              return loadHomeScreen(c);
          },
          {Cmd::articlesBack},
-         {}},
-        {71,
+         {}}),
+        oursOnly({71,
          "favoritesPage",
          [](const Ctx& c) { return ZVUtilities::isFavoriteLoginURL(c.request); },
          [](Ctx& c) { return command(c, Cmd::favoritesPage); },
          {Cmd::favoritesPage},
-         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
         {72,
          "refresh",
          [](const Ctx& c) { return c.isCommand(kRefreshURL); },
@@ -577,7 +583,7 @@ std::vector<ZVBridgeRoute> makeRows() {
             73, "email", [](const Ctx& c) { return c.isCommand(kEmailString); }, Cmd::sendEmail),
         mailRow(commandRow(
             74, "mailto", [](const Ctx& c) { return c.sContains(kEmailToString); }, Cmd::mailto)),
-        {75,
+        oursOnly({75,
          "feedbackPage",
          [](const Ctx& c) { return sContainsVersioned(c, "/feedback"); },
          [](Ctx& c) {
@@ -587,8 +593,8 @@ std::vector<ZVBridgeRoute> makeRows() {
              });
          },
          {},
-         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
-        {76,
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
+        oursOnly({76,
          "search",
          [](const Ctx& c) { return ZVUtilities::isSearchURL(c.request); },
          [](Ctx& c) {
@@ -596,8 +602,8 @@ std::vector<ZVBridgeRoute> makeRows() {
              return Answer::Consume;
          },
          {},
-         {}},
-        {77,
+         {}}),
+        oursOnly({77,
          "aboutPage",
          [](const Ctx& c) { return sContainsVersioned(c, "/about"); },
          [](Ctx& c) {
@@ -607,12 +613,12 @@ std::vector<ZVBridgeRoute> makeRows() {
              });
          },
          {},
-         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}},
+         {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest}}),
         commandRow(
             78, "fb", [](const Ctx& c) { return c.isCommand(kPostToFBString); }, Cmd::postToFaceBook),
         commandRow(
             79, "tw", [](const Ctx& c) { return c.isCommand(kPostToTwitterString); }, Cmd::twitterThis),
-        {80,
+        oursOnly({80,
          "login",
          [](const Ctx& c) { return sContainsVersioned(c, "/login"); },
          [](Ctx& c) {
@@ -624,7 +630,7 @@ std::vector<ZVBridgeRoute> makeRows() {
              return Answer::Consume;
          },
          {},
-         {}},
+         {}}),
         {81,
          "sponsorPage",
          [](const Ctx& c) { return probe(c, Test::isSponserPageURLRequest); },
@@ -647,7 +653,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {}},
         // A link to the content server's community page opens it as the community screen, pushed
         // once its page has loaded (the page kind 7 of the server's "/<version>/community" pages).
-        {84,
+        oursOnly({84,
          "communityPage",
          [](const Ctx& c) {
              return c.navigationType == platform::NavigationType::LinkClicked && sContainsVersioned(c, "/community");
@@ -657,7 +663,7 @@ std::vector<ZVBridgeRoute> makeRows() {
              return Answer::Consume;
          },
          {},
-         {}},
+         {}}),
         mailRow({85, "tail", always, [](Ctx& c) { return ZVBridgeRouteTable::tail(c); }, kTailHandlers, {}}),
     };
 }
@@ -673,6 +679,7 @@ ZVRouteContext::ZVRouteContext(ZVViewController& s, platform::WebView& w, const 
       request(r),
       navigationType(type),
       command(ZVBridgeCommandUrl::sentBy(w, r)),
+      ours(ZVLinkRule::isOurs(r.url)),
       S(r.url.absoluteString()) {
     U = platform::removingPercentEncoding(S).value_or(S);
 }
@@ -722,6 +729,7 @@ ZVRouteAnswer ZVBridgeRouteTable::route(ZVRouteContext& context, const ZVBridgeR
     const bool mailAddress = lowercase(context.request.url.scheme().value_or("")) == "mailto";
     for (const ZVBridgeRoute& row : rows()) {
         if (mailAddress && !row.readsMailAddresses) continue;
+        if (row.readsOurAddressesOnly && !context.ours) continue;
         currentRow() = &row;
         if (!row.test(context)) continue;
         const ZVRouteAnswer answer = row.action(context);
@@ -891,14 +899,7 @@ bool ZVBridgeRouteTable::applies(ZVBridgeUrlTestName name, const ZVRouteContext&
     return probe(context, name);
 }
 
-void ZVBridgeRouteTable::openOutside(const platform::Url& url) {
-    const std::string scheme = lowercase(url.scheme().value_or(""));
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        ZVFailureWords::handOver(url, ZVHandOver::Link);
-    } else {
-        ZVLog("[BRIDGE] outside opening refused for the scheme \"%s\"", scheme.c_str());
-    }
-}
+void ZVBridgeRouteTable::openOutside(const platform::Url& url) { ZVLinkRule::openOnDesktop(url); }
 
 // ---- registry ------------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "platform/ui/WebView.h"
 #include "core/ZVBridgeCommandUrl.h"
 #include "templates/ZVBridgeCommands.h"
+#include "templates/ZVLinkRule.h"
 
 #include <functional>
 #include <optional>
@@ -51,6 +52,9 @@ struct ZVRouteContext {
     platform::NavigationType navigationType;
     // The bridge command the request is, parsed once; nullopt for any other URL.
     std::optional<ZVBridgeCommandUrl> command;
+    // The URL's origin is one of our servers' or the bridge's (ZVLinkRule::isOurs): the rows that
+    // read our addresses read only such a URL.
+    bool ours = false;
     // The URL's absolute text, and the same with its percent escapes replaced (the text itself
     // when it does not decode).
     std::string S;
@@ -99,6 +103,10 @@ struct ZVBridgeRoute {
     // A mail address ("mailto:") names no page and no command, whatever words and addresses its
     // subject and body quote: only the rows that read mail addresses see one (see mailRow).
     bool readsMailAddresses = false;
+    // The row tells our servers' pages (lists, sections, search, about…) by their paths and
+    // queries: it reads only a URL whose origin is ours, so another site's address that carries
+    // ours, or the same words, is never taken for one of ours (see oursOnly).
+    bool readsOurAddressesOnly = false;
 };
 
 // The screens that take bridge commands themselves, outside the rows.
@@ -126,10 +134,6 @@ public:
 
     // The rows in order, ending with a row that always applies (the tail).
     static const std::vector<ZVBridgeRoute>& rows();
-
-    // Runs the rows for the request; answers Consume or Load (never GoOn) and, when asked, the
-    // row that decided.
-    static ZVRouteAnswer route(ZVRouteContext& context, const ZVBridgeRoute** decidedBy = nullptr);
 
     // The end of the table: the notification, image-save, other-apps and generic-backend
     // handlers, then any "http://appsurl/…" command that nothing took is consumed and logged;
@@ -173,7 +177,8 @@ public:
     // another part's URL test; false when none is installed.
     static bool applies(ZVBridgeUrlTestName name, const ZVRouteContext& context);
     // Hands a URL to the desktop, for web and mail addresses only (a page's link must not start
-    // whatever program another scheme would reach); logged when refused or when nothing opened it.
+    // whatever program another scheme would reach); told when refused or when nothing opened it
+    // (ZVLinkRule::openOnDesktop).
     static void openOutside(const platform::Url& url);
 
     // ---- handler registry -------------------------------------------------------------------
@@ -192,6 +197,14 @@ public:
     // The rows that ask for a handler or URL test nothing installed, one line each:
     // "<row> <row name>: <names>" (what this build does not perform yet).
     static std::vector<std::string> rowsWithoutHandlers();
+
+private:
+    // Runs the rows for the request; answers Consume or Load (never GoOn) and, when asked, the
+    // row that decided. Only the link rule runs them, for our page's loads: every page's link
+    // passes that one decision first.
+    friend bool ZVLinkRule::follow(ZVViewController&, platform::WebView&, const platform::UrlRequest&,
+                                   platform::NavigationType, ZVLinkPlace);
+    static ZVRouteAnswer route(ZVRouteContext& context, const ZVBridgeRoute** decidedBy = nullptr);
 };
 
 // The one list at launch: calls every part's install…BridgeHandlers(). Installing twice is harmless.

@@ -71,8 +71,6 @@ std::shared_ptr<platform::WebView> zvLoadSignInPageView(platform::ViewController
 // The sign-in pages' bar while they appear: shown in the black style, titled with the localized
 // `titleKey`, and a done-style "cancel" button on the right that calls `cancel`.
 void zvShowSignInPageBar(platform::ViewController& page, const std::string& titleKey, std::function<void()> cancel);
-// A sign-in page takes no bridge command (it is not our page): such loads are refused and logged.
-bool zvSignInPageAllowsLoad(const platform::UrlRequest& request);
 
 // The text in the posting screen's counter: "Remaining:<n>".
 std::string zvRemainingText(int remaining);

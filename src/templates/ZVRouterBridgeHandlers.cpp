@@ -18,6 +18,7 @@
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
@@ -335,11 +336,11 @@ Handled videoViewer(ZVRouteContext& c) {
 constexpr int kStoreLinkRepeatLimit = 3;
 
 Handled externalLinks(ZVRouteContext& c) {
+    // Another program's link goes by the link rule: handed on, or told that it does not open.
     if (ZVBridgeRouteTable::applies(ZVBridgeUrlTest::isOtherAppUrl, c)) {
-        if (platform::Application::shared().canOpenURL(c.request.url)) ZVBridgeRouteTable::openOutside(c.request.url);
+        ZVLinkRule::leave(c.request.url);
         return Handled::Taken;
     }
-    if (c.sContains("file:")) return Handled::Taken;
     if (ZVBridgeRouteTable::interstitialTakesRequest(c)) return Handled::Taken;
     if (c.sContains("store=true")) {
         ++c.screen.repeatCount;

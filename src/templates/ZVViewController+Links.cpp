@@ -1,6 +1,6 @@
 // Link handling of a template screen: which links are outside links, articles, videos, store
 // links or other programs' links, the in-app browser they open in, and the store's page; and the
-// one rule for the links of outside pages (ZVOutsidePageLinks.h).
+// one link rule every page's loads pass (ZVLinkRule.h), whose kinds these tests read.
 #include "templates/ZVViewController.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -17,13 +17,16 @@
 #include "platform/ui/StoreProductPage.h"
 #include "platform/ui/WebView.h"
 #include "templates/NSURLRequest+Additions.h"
-#include "templates/ZVOutsidePageLinks.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVRouterBridgeHandlers.h"
 #include "templates/ZVScreenKind.h"
 #include "templates/ZVScreenServices+Popovers.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVSectionsPage.h"
-#include "networking/ZVFailureWords.h"
+#include "core/ZVBridgeCommandUrl.h"
+#include "platform/MainLoop.h"
+#include "platform/ui/Application.h"
+#include "templates/ZVBridgeRouteTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,20 +65,25 @@ void showStoreError(ZVHandOverFailure why) {
 }  // namespace
 
 bool ZVViewController::isExternalLink(const platform::UrlRequest& request) const {
+    // Ours is told by the link's origin (the bridge's among them), never by our server's address
+    // appearing elsewhere in it; mail and files by their scheme.
+    switch (ZVLinkRule::kindOf(request.url)) {
+        case ZVLinkKind::Ours:
+        case ZVLinkKind::Mail:
+        case ZVLinkKind::File:
+        case ZVLinkKind::Store:
+            return false;
+        default:
+            break;
+    }
     const std::string url = request.url.absoluteString();
-    const std::string domain = ZVDomainURL.value();
-    if (linkTextContains(url, domain)) return false;
-    // The bridge's host is never an outside site, whatever its command.
-    if (platform::WebView::isBridgeUrl(request.url)) return false;
-    for (const char* marker : {"mailto:", "youtube", "file:"})
-        if (linkTextContains(url, marker)) return false;
+    if (linkTextContains(url, "youtube")) return false;
     if (isArticleURL(request) || isVideoURL(request) || isiTunesLink(request)) return false;
     return !isSponsorPage(url);
 }
 
 bool ZVViewController::isArticleURL(const platform::UrlRequest& request) const {
-    const std::string url = request.url.absoluteString();
-    return !url.empty() && linkTextContains(url, ZVDomainURL.value()) && linkTextContains(url, KArticleComparingString);
+    return ZVLinkRule::isOurPage(request.url, KArticleComparingString);
 }
 
 bool ZVViewController::isVideoURL(const platform::UrlRequest& request) {
@@ -84,7 +92,7 @@ bool ZVViewController::isVideoURL(const platform::UrlRequest& request) {
 }
 
 bool ZVViewController::isiTunesLink(const platform::UrlRequest& request) {
-    return linkTextContains(request.url.absoluteString(), ZVAppStoreHost.value());
+    return ZVLinkRule::kindOf(request.url) == ZVLinkKind::Store;
 }
 
 bool ZVViewController::isOtherAppUrl(const platform::UrlRequest& request) {
@@ -264,65 +272,249 @@ void ZVViewController::showSocialPostPopoverInRect(const platform::Rect& rect, i
     zvscreens::presentWindowPopover(*popOverController, mPoPOverRect, mArrowDirection);
 }
 
-// ---- the links of outside pages ------------------------------------------------------------------
+// ---- the one link rule (ZVLinkRule.h) -------------------------------------------------------------
 
+namespace ZVLinkRule {
+
+// The rule's own steps (named inside the rule: the file shares its unnamed namespace with others).
 namespace {
 
-bool isOutsideWebLink(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+}
 
-// The pages a web view shows in place: the web's, a blank page, and the reader's own local pages.
-bool outsideLinkLoadsInPlace(const std::string& scheme) { return isOutsideWebLink(scheme) || scheme == "about" || scheme == "file"; }
+bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
-void tellOutsideLinkNotOpened(const std::string& scheme, ZVUnopenedLink why) {
+// A scheme of our pages that the bridge router reads itself (a page's log line).
+bool isRouterScheme(const std::string& scheme) { return scheme == "ios-log"; }
+
+bool isStoreHost(const platform::Url& url) {
+    const std::string store = lowercase(ZVAppStoreHost.value());
+    return !store.empty() && lowercase(url.host().value_or("")) == store;
+}
+
+void tellNotOpened(const std::string& scheme, ZVUnopenedLink why) {
     const ZVFailureText words = ZVFailureWords::wordsForUnopenedLink(scheme, why);
     ZVLog("[LINKS] %s", words.detail().c_str());
     ZVFailureWords::showAlert(words, nullptr, 0, std::string("OK"));
 }
 
+// As the desktop hands a link of the reader's scheme back to the reader, a loop turn later: the
+// page's question is answered first, and the deep link may take the page's screen away.
+void openAsDeepLink(const platform::Url& url) {
+    ZVLog("[LINKS] the reader's own link %s goes to its deep links", platform::WebView::commandWordOf(url).c_str());
+    platform::MainLoop::main().post([url] {
+        const std::string source = ZVUtilities::getAppBundleIdentifier().value_or("");
+        if (platform::Application::shared().deliverOpenURL(url, source)) return;
+        tellNotOpened(platform::lowercaseScheme(url), ZVUnopenedLink::OwnLinkRefused);
+    });
+}
+
+void openStorePage(ZVViewController& screen, const platform::Url& url) {
+    // A link without an item is told by the store's alert.
+    screen.repeatCount = 0;
+    screen.presentAppStoreForID(ZVViewController::iTunesAppIdFromUrl(url));
+}
+
+// The reader's own composer: it keeps the mail or hands it to the desktop's mail program, and a
+// desktop without one can still keep it.
+void composeMail(ZVViewController& screen, const platform::Url& url) {
+    if (auto composer = zvrouter::composerForMailtoURL(url.absoluteString(), &screen)) {
+        screen.mailComposer = composer;
+        composer->present();
+    }
+}
+
+bool isFollowed(platform::NavigationType type) {
+    return type == platform::NavigationType::LinkClicked || type == platform::NavigationType::Other;
+}
+
 }  // namespace
 
-namespace ZVOutsidePageLinks {
+bool isOurs(const platform::Url& url) {
+    if (platform::WebView::isBridgeUrl(url)) return true;
+    if (!isWebScheme(platform::lowercaseScheme(url))) return false;
+    const std::string origin = platform::originOf(url);
+    if (origin.empty()) return false;
+    // Below one of our bases: its origin, and its path as a whole folder ("/6.0/…", never
+    // "/6.0x"). Other pages on the same host (the public article pages under "/4.0/", the
+    // sign-in or terms sites) are outside pages.
+    const std::string& path = url.path();
+    for (const std::string& text : {ZVDomainURL.value(), ZVBaseResourceURL.value(), ZVAPIBaseURL.value()}) {
+        if (text.empty()) continue;
+        const platform::Url base(text);
+        if (platform::originOf(base) != origin) continue;
+        std::string folder = base.path();
+        if (!folder.empty() && folder.back() == '/') folder.pop_back();
+        if (folder.empty() || path == folder || path.starts_with(folder + "/")) return true;
+    }
+    return false;
+}
+
+bool isOurPage(const platform::Url& url, std::string_view marker) {
+    return !platform::WebView::isBridgeUrl(url) && isOurs(url) && url.path().find(marker) != std::string::npos;
+}
+
+ZVLinkKind kindOf(const platform::Url& url) {
+    const std::string scheme = platform::lowercaseScheme(url);
+    if (isWebScheme(scheme)) {
+        if (isOurs(url)) return ZVLinkKind::Ours;
+        return isStoreHost(url) ? ZVLinkKind::Store : ZVLinkKind::Web;
+    }
+    if (scheme == "mailto") return ZVLinkKind::Mail;
+    if (scheme == "about") return ZVLinkKind::Blank;
+    if (scheme == "file") return ZVLinkKind::File;
+    if (const auto own = ZVUtilities::urlScheme(); own && !own->empty() && scheme == lowercase(*own))
+        return ZVLinkKind::ReaderScheme;
+    if ((scheme == "itms-apps" || scheme == "itms") && isStoreHost(url)) return ZVLinkKind::Store;
+    return ZVLinkKind::OtherProgram;
+}
+
+namespace {
+
+// The one decision; `screen` is the template screen the page belongs to, or null for a page of a
+// screen of its own (a sign-in or workspace page), which browses: what a template screen would
+// show itself (the store's page, the mail composer) goes to the desktop's programs from there.
+// Answers whether the page loads it, or nullopt for our page's load that the screen's bridge
+// router decides.
+std::optional<bool> decide(ZVViewController* screen, platform::WebView& page, const platform::UrlRequest& request,
+                           platform::NavigationType navigationType, ZVLinkPlace place) {
+    if (!screen) place = ZVLinkPlace::Browse;
+    const platform::Url& url = request.url;
+    const std::string scheme = platform::lowercaseScheme(url);
+    const ZVLinkKind kind = kindOf(url);
+    const ZVPageLoad load = ZVPageLoad::of(page, request);
+    // What leaves the reader, from whichever page.
+    switch (kind) {
+        case ZVLinkKind::ReaderScheme:
+            openAsDeepLink(url);
+            return false;
+        case ZVLinkKind::Store:
+            if (screen) openStorePage(*screen, url);
+            else openOnDesktop(url);
+            return false;
+        case ZVLinkKind::OtherProgram:
+            if (place == ZVLinkPlace::Router && load.byOurPage() && isRouterScheme(scheme)) break;
+            tellNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
+            return false;
+        case ZVLinkKind::File:
+            // A file the program shows, or our page's own script or anchor, goes on; a link a
+            // person follows to a file of the desktop does not open, from any page.
+            if (load.byProgram() || (load.byOurPage() && (url.fragment() || navigationType != platform::NavigationType::LinkClicked)))
+                break;
+            tellNotOpened(scheme, ZVUnopenedLink::LocalFile);
+            return false;
+        default:
+            break;
+    }
+    // Our page on a template screen: the bridge router's rows (commands, our addresses, and
+    // another site's page in the in-app browser).
+    if (screen && place == ZVLinkPlace::Router && load.byOurPage()) return std::nullopt;
+    // Outside pages, and the pages that browse: no command, and no bridge address loads either.
+    if (platform::WebView::isBridgeUrl(url)) {
+        ZVLog("[BRIDGE] command %s from a page that is not ours refused", platform::WebView::commandWordOf(url).c_str());
+        return false;
+    }
+    switch (kind) {
+        case ZVLinkKind::Mail:
+            if (screen) composeMail(*screen, url);
+            else openOnDesktop(url);
+            return false;
+        case ZVLinkKind::File:
+        case ZVLinkKind::Blank:
+            return true;
+        default:
+            break;
+    }
+    // A web page, ours or another site's.
+    if (isFollowed(navigationType) && valueForKey(request, "external") == "true") {
+        openOnDesktop(url);
+        return false;
+    }
+    if (screen && place == ZVLinkPlace::Ad && navigationType == platform::NavigationType::LinkClicked && !load.byProgram()) {
+        screen->loadInAppBrowserWithRequest(request);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool follow(ZVViewController& screen, platform::WebView& page, const platform::UrlRequest& request,
+            platform::NavigationType navigationType, ZVLinkPlace place) {
+    if (const auto answer = decide(&screen, page, request, navigationType, place)) return *answer;
+    ZVRouteContext context(screen, page, request, navigationType);
+    return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
+}
+
+bool follow(platform::WebView& page, const platform::UrlRequest& request, platform::NavigationType navigationType) {
+    return decide(nullptr, page, request, navigationType, ZVLinkPlace::Browse).value_or(false);
+}
+
+std::shared_ptr<InAppBrowserController> open(ZVViewController& screen, const std::optional<std::string>& link) {
+    if (!link || link->empty()) {
+        ZVLog("[LINKS] an ad without a link: nothing opens");
+        return nullptr;
+    }
+    const platform::Url url(*link);
+    switch (kindOf(url)) {
+        case ZVLinkKind::Web:
+        case ZVLinkKind::Ours:
+            break;
+        case ZVLinkKind::Mail:
+            composeMail(screen, url);
+            return nullptr;
+        case ZVLinkKind::Store:
+            openStorePage(screen, url);
+            return nullptr;
+        case ZVLinkKind::File:
+            tellNotOpened("file", ZVUnopenedLink::LocalFile);
+            return nullptr;
+        default:
+            leave(url);
+            return nullptr;
+    }
+    if (!url.isWebUrl()) {
+        tellNotOpened(platform::lowercaseScheme(url), ZVUnopenedLink::NotHandedOn);
+        return nullptr;
+    }
+    auto nav = ZVUtilities::getAppDelegate().navController();
+    if (!nav) return nullptr;
+    auto browser = std::make_shared<InAppBrowserController>(ZVUtilities::getNibNameForKey("InAppBrowserController"));
+    browser->setWebRequest(platform::UrlRequest(url));
+    nav->pushViewController(browser, true);
+    return browser;
+}
+
+void leave(const platform::Url& url) {
+    switch (kindOf(url)) {
+        case ZVLinkKind::ReaderScheme:
+            openAsDeepLink(url);
+            return;
+        case ZVLinkKind::File:
+            tellNotOpened("file", ZVUnopenedLink::LocalFile);
+            return;
+        default:
+            openOnDesktop(url);
+            return;
+    }
+}
 
 void openOnDesktop(const platform::Url& url) {
     const std::string scheme = platform::lowercaseScheme(url);
     auto& app = platform::Application::shared();
-    if (!isOutsideWebLink(scheme)) {
-        tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
+    if (!isWebScheme(scheme) && scheme != "mailto") {
+        tellNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
         return;
     }
     if (!app.canOpenURL(url)) {
-        tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NoProgram);
+        tellNotOpened(scheme, ZVUnopenedLink::NoProgram);
         return;
     }
     app.openURL(url, [scheme](bool opened) {
-        if (!opened) tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::ProgramFailed);
+        if (!opened) tellNotOpened(scheme, ZVUnopenedLink::ProgramFailed);
     });
 }
 
-ZVOutsideLink decide(ZVViewController& screen, const platform::UrlRequest& request, platform::NavigationType navigationType) {
-    const std::string scheme = platform::lowercaseScheme(request.url);
-    if (scheme == "mailto") {
-        // The reader's own composer: it keeps the mail or hands it to the desktop's mail program,
-        // and a desktop without one can still keep it.
-        if (auto composer = zvrouter::composerForMailtoURL(request.url.absoluteString(), &screen)) {
-            screen.mailComposer = composer;
-            composer->present();
-        }
-        return ZVOutsideLink::Taken;
-    }
-    if (ZVViewController::isiTunesLink(request)) {
-        // The store's web page on the desktop; a link without an item is told by the store's alert.
-        screen.presentAppStoreForID(ZVViewController::iTunesAppIdFromUrl(request.url));
-        return ZVOutsideLink::Taken;
-    }
-    const bool followed = navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
-    if (followed && valueForKey(request, "external") == "true") {
-        openOnDesktop(request.url);
-        return ZVOutsideLink::Taken;
-    }
-    if (outsideLinkLoadsInPlace(scheme)) return ZVOutsideLink::Load;
-    tellOutsideLinkNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
-    return ZVOutsideLink::Taken;
-}
-
-}  // namespace ZVOutsidePageLinks
+}  // namespace ZVLinkRule

@@ -101,13 +101,6 @@ void zvShowSignInPageBar(platform::ViewController& page, const std::string& titl
     page.navigationItem().setRightBarButtonItem(cancelItem);
 }
 
-bool zvSignInPageAllowsLoad(const platform::UrlRequest& request) {
-    // A bridge address is no page to load (its page sends no command: see withoutOwnPages).
-    if (!platform::WebView::isBridgeUrl(request.url)) return true;
-    ZVLog("[SOCIAL] a bridge command from a sign-in page was refused");
-    return false;
-}
-
 std::string zvRemainingText(int remaining) { return "Remaining:" + std::to_string(remaining); }
 
 platform::WebView* ZVViewController::postingPageWebView() const {

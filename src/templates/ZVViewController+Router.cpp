@@ -11,6 +11,7 @@
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVBridgeRouteTable.h"
 #include "templates/ZVHeldCommands.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 #include "networking/ZVFailureWords.h"
@@ -20,19 +21,6 @@ namespace {
 platform::ViewController* applicationTopScreen() {
     const auto navigation = ZVUtilities::getAppDelegate().navController();
     return navigation ? navigation->topViewController() : nullptr;
-}
-
-// A page that is not our own (a followed outside link, an outside page in a panel) gets no
-// command: a bridge address (the web view's one rule) is refused and logged by command word;
-// anything else, an address that merely carries "appsurl" in its path or host included, loads as
-// a link, without the screen's rows (they are for our pages).
-bool decideForOutsidePage(const platform::UrlRequest& request) {
-    if (platform::WebView::isBridgeUrl(request.url)) {
-        ZVLog("[BRIDGE] command %s from a page that is not ours refused",
-              ZVBridgeRouteTable::commandWordOf(request.url).c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -95,15 +83,14 @@ bool ZVViewController::shouldStartLoad(platform::WebView& webView, const platfor
     // The command word only: some commands carry tokens in their query.
     ZVLog("ZVViewController request url : %s", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
     // Whose page asks is the rule's word on this load, not the screen's.
-    const ZVPageLoad load = ZVPageLoad::of(webView, request);
-    if (!load.byOurPage()) return decideForOutsidePage(request);
-    if (request.mainDocumentUrl && *request.mainDocumentUrl == request.url) {
+    if (request.mainDocumentUrl && *request.mainDocumentUrl == request.url && ZVPageLoad::of(webView, request).byOurPage()) {
         if (auto* steps = dynamic_cast<ZLSplashLaunchSteps*>(&ZVUtilities::getAppDelegate())) {
             steps->cutomizeStatusBar(request.url.absoluteString());
         }
     }
-    ZVRouteContext context(*this, webView, request, navigationType);
-    return ZVBridgeRouteTable::route(context) == ZVRouteAnswer::Load;
+    // The one link rule: our page's loads go to the router's rows, an outside page this screen
+    // shows (a page it loaded in place) browses, and what leaves the reader is decided by kind.
+    return ZVLinkRule::follow(*this, webView, request, navigationType, ZVLinkPlace::Router);
 }
 
 // ---- Commands held for a covered screen -------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "templates/ZVAlertTags.h"
 #include "templates/ZVBridgeAnswer.h"
 #include "templates/ZVScreenServices.h"
+#include "templates/ZVLinkRule.h"
 
 #include <algorithm>
 
@@ -343,7 +344,7 @@ void ZVViewController::loadArticlePageFromNonMainWebView(const platform::UrlRequ
 void ZVViewController::loadArticlePageForRequestHavingArticleAndArticlesId(const platform::UrlRequest& request,
                                                                           bool fromMainWebView) {
     const std::string text = request.url.absoluteString();
-    const bool articleURL = !ZVDomainURL.value().empty() && loadedUrlContains(text, ZVDomainURL.value()) && loadedUrlContains(text, "/article/");
+    const bool articleURL = ZVLinkRule::isOurPage(request.url, KArticleComparingString);
     if (!articleURL && !isVideoURLForRequest(request)) {
         // Not an article: the request opens an article list.
         loadArticlesPageWithTemplateName(std::nullopt, getCategoryIdForRequest(request).value_or(""), request);

@@ -201,6 +201,8 @@ TEST_F(PageURLs, SpecialURLTestsAreSubstringTests) {
         {"favourite login", ZVUtilities::isFavoriteLoginURL, B + "favorites/1", B + "favorites"},
         {"search", ZVUtilities::isSearchURL, B + "search/1", B + "search"},
         {"base", ZVUtilities::hasBaseURL, B + "x", "http://content.example.test/api/5.0/"},
+        // The base is told by the link's origin and path, never by its text elsewhere in the link.
+        {"base, not in a query", ZVUtilities::hasBaseURL, B + "x?u=1", "http://other.test/share?u=" + B + "x"},
         {"community", ZVUtilities::isCommunityPageURL, B + "community/1", B + "social/1"},
     };
     for (const auto& c : cases) {

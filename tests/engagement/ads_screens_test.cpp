@@ -111,7 +111,9 @@ TEST_F(SponsorTest, OfflineATouchShowsTheNoInternetAlert) {
     EXPECT_EQ(buttonsOf(*alert), std::vector<std::string>{"OK"});
 }
 
-TEST_F(SponsorTest, OnlyWebLinksOpenAndNoLinkDoesNothing) {
+// Only web links open in the browser; any other link follows the link rule (here nothing takes the
+// reader's own link, so it is told as well), and a sponsor without a link opens nothing.
+TEST_F(SponsorTest, OnlyWebLinksOpenTheRestIsToldAndNoLinkDoesNothing) {
     ASSERT_TRUE(ZVCache::sharedCache().storeSponserImageForData(png()));
     for (const std::string link : {"javascript:alert(1)", "file:///etc/passwd", "zelvo40374://article/1", "ftp://files.example.org/", ""}) {
         SCOPED_TRACE(link);
@@ -121,6 +123,12 @@ TEST_F(SponsorTest, OnlyWebLinksOpenAndNoLinkDoesNothing) {
         touch(*sponsor);
         loop->drain();
         EXPECT_EQ(nav->topViewController(), sponsor);
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), link.empty() ? 0u : 1u);
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert->title(), "Not opened");
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
     }
 }
 
@@ -222,11 +230,13 @@ TEST_F(InterstitialTest, ThePageRunsNoCommandAndItsLinksOpenOnlyAsWebPagesInTheB
         EXPECT_FALSE(ad->shouldStartLoad(*ad->adWebView, UrlRequest::withString(command), NavigationType::LinkClicked));
     }
     EXPECT_FALSE(platform::AlertView::topAlert());
-    // Links: web pages go to the in-app browser; anything else goes nowhere.
+    // Links: web pages go to the in-app browser; anything else is told that it does not open.
     EXPECT_FALSE(ad->shouldStartLoad(*ad->adWebView, UrlRequest::withString("javascript:alert(1)"), NavigationType::LinkClicked));
     EXPECT_FALSE(ad->shouldStartLoad(*ad->adWebView, UrlRequest::withString("file:///etc/passwd"), NavigationType::Other));
     loop->drain();
     EXPECT_FALSE(browserOnTop());
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 2u);
+    for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
     EXPECT_FALSE(ad->shouldStartLoad(*ad->adWebView, UrlRequest::withString("https://shop.example.org/"), NavigationType::LinkClicked));
     loop->drain();
     ASSERT_TRUE(browserOnTop());

@@ -8,6 +8,7 @@
 #include "engagement/InAppBrowserController.h"
 #include "engagement/NotificationFactory.h"
 #include "engagement/ZLNotificationManager.h"
+#include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZLBookViewController.h"
 #include "screens/ZVArticleViewController.h"
@@ -167,6 +168,34 @@ TEST_F(DeepLinkTest, ALinkOpensTheScreenOfItsRoute) {
     EXPECT_EQ(browser->webRequest()->url.absoluteString(), "https://other.example/story");
     EXPECT_EQ(platform::textForKey(sentEvents().back(), "ZelvoEventDeepLinkType"), "ExternalUrl");
     EXPECT_EQ(nav()->viewControllers().size(), 2u);
+}
+
+// A link of the reader's own scheme is a deep link from whichever page follows it: a publisher's
+// "open in the reader" link on an outside page in the in-app browser, or on our home page, opens
+// the article as the desktop's hand-over of the same link does.
+TEST_F(DeepLinkTest, TheReadersOwnLinkOnAnyPageOpensAsADeepLink) {
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    const std::string own = kScheme + articleUrl().substr(4);
+    EXPECT_TRUE(open("https://other.example/story"));
+    auto* browser = waitForTop<InAppBrowserController>(2);
+    ASSERT_NE(browser, nullptr);
+    auto& outside = dynamic_cast<platform::HeadlessWebView&>(*browser->webView);
+    EXPECT_FALSE(outside.simulatePageLoad(own, platform::NavigationType::LinkClicked));
+    auto* article = waitForTop<ZVArticleViewController>();
+    ASSERT_NE(article, nullptr) << lastLines(log);
+    EXPECT_EQ(article->itemId.value_or(""), "5002");
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(platform::textForKey(sentEvents().back(), "ZelvoEventDeepLinkSource"),
+              ZVUtilities::getAppBundleIdentifier().value_or(""));
+
+    nav()->popToRootViewControllerAnimated(false);
+    settle();
+    platform::WebView* homePage = home().currentPageWebView();
+    ASSERT_NE(homePage, nullptr);
+    EXPECT_FALSE(dynamic_cast<platform::HeadlessWebView&>(*homePage).simulatePageLoad(own, platform::NavigationType::LinkClicked));
+    article = waitForTop<ZVArticleViewController>();
+    ASSERT_NE(article, nullptr) << lastLines(log);
+    EXPECT_EQ(article->itemId.value_or(""), "5002");
 }
 
 // Only http and https pages open from outside; the scheme is changed at the start only.

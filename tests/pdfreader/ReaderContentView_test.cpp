@@ -11,6 +11,7 @@
 #include "pdfreader/ReaderThumbQueue.h"
 #include "platform/ui/ImageView.h"
 #include "platform/Log.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsideOpener.h"
 #include "platform/ui/Window.h"
@@ -368,7 +369,8 @@ TEST_F(ReaderContentViewTest, APageTakenAwayDrawsNothingMore) {
     EXPECT_TRUE(readertest::shownTiles(layer).empty());
 }
 
-TEST(ReaderOutsideLinks, OnlyWebAndMailLinksLeaveTheReader) {
+// A document's links leave by the one link rule: web and mail to the desktop, anything else told.
+TEST(ReaderOutsideLinks, OnlyWebAndMailLinksLeaveTheReaderAndTheRestIsTold) {
     auto opener = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"http", "https", "mailto", "file", "ftp"});
     platform::Application::shared().setOutsideOpener(opener);
     struct Case {
@@ -378,6 +380,7 @@ TEST(ReaderOutsideLinks, OnlyWebAndMailLinksLeaveTheReader) {
     const Case cases[] = {
         {"https://example.org/report", true},
         {"HTTP://example.org/", true},
+        {"www.example.org/x", true},
         {"mailto:desk@example.org", true},
         {"file:///etc/passwd", false},
         {"ftp://example.org/x", false},
@@ -385,14 +388,17 @@ TEST(ReaderOutsideLinks, OnlyWebAndMailLinksLeaveTheReader) {
         {"appsurl/document/archive", false},
     };
     for (const auto& c : cases) {
-        platform::LogCapture log;
-        EXPECT_EQ(ReaderOpenOutsideLink(platform::Url(c.url)), c.opened) << c.url;
-        if (!c.opened) {
-            EXPECT_TRUE(log.contains("is not opened")) << c.url;
+        SCOPED_TRACE(c.url);
+        ReaderOpenDocumentLink(platform::Url(c.url));
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), c.opened ? 0u : 1u) << "a link that does not leave is told, once";
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert->title(), "Not opened");
+            alert->dismissWithClickedButtonIndex(0, false);
         }
     }
     EXPECT_EQ(opener->opened(), (std::vector<std::string>{"https://example.org/report", "HTTP://example.org/",
-                                                           "mailto:desk@example.org"}));
+                                                           "http://www.example.org/x", "mailto:desk@example.org"}));
     platform::Application::shared().setOutsideOpener(nullptr);
 }
 

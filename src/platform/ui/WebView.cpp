@@ -339,6 +339,13 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         return true;
     }
     auto keepAlive = weak_from_this().lock();
+    // The delegate may ask (through ZVPageLoad) whether the program asked for this load itself.
+    struct DecidingScope {
+        bool& flag;
+        bool saved;
+        DecidingScope(bool& f, bool now) : flag(f), saved(f) { flag = now; }
+        ~DecidingScope() { flag = saved; }
+    } deciding(decidingProgramLoad_, fromProgram);
     if (delegate_ && !delegate_->shouldStartLoad(*this, request, type)) {
         r.allowed = false;
         r.refusal = "delegate";

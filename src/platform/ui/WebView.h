@@ -305,6 +305,9 @@ protected:
     void reportCommitted(const Url& committed, bool programContent);
     // Whether the main-frame navigation last let through is content the program handed over.
     bool decidedProgramContent() const { return decidedProgramContent_; }
+    // While the delegate decides a main-frame navigation: whether the program asked for it itself
+    // (loadRequest and the like), rather than the page shown (a link, a script, a form).
+    bool decidingProgramLoad() const { return decidingProgramLoad_; }
     void reportDidStartLoad();
     void reportDidFinishLoad();
     void reportDidFailLoad(const Error& error);
@@ -322,6 +325,7 @@ private:
     bool loading_ = false;
     bool pageIsOwn_ = false;
     bool decidedProgramContent_ = false;
+    bool decidingProgramLoad_ = false;
     PageRule pageRule_;
     // The program's own load waiting for its policy decision, and whether its content is ours.
     std::optional<Url> pendingProgramLoad_;

@@ -68,7 +68,8 @@ TEST_F(DelegateServicesTest, AURLIsRoutedByItsKindThroughTheTopScreenOrTheListBe
         {"an article list", page("articles/40374/7"), true, false},
         {"an article: the list below routes it", page("article/40374/7/12"), false, true},
         {"a custom view command", "http://appsurl/customview?u=1", true, false},
-        {"an outside page", "http://elsewhere.example/x", false, false},
+        {"an outside page: the top screen follows it as a link", "http://elsewhere.example/x", true, false},
+        {"a page of no kind: the top screen follows it as a link", "tel:+15550100", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,12 +94,12 @@ TEST_F(DelegateServicesTest, AURLIsRoutedByItsKindThroughTheTopScreenOrTheListBe
     EXPECT_EQ(nav->topViewController(), top.get());
     EXPECT_EQ(list->routed, std::vector<std::string>{page("article/40374/7/13")});
 
-    // Without a list on the stack an article goes nowhere.
+    // Without a list on the stack the top screen follows an article as a link: it is not dropped.
     nav->setViewControllers({opener, top}, false);
     loop->drain();
     top->routed.clear();
     app().navigateToRequest(page("article/40374/7/12"));
-    EXPECT_TRUE(top->routed.empty());
+    EXPECT_EQ(top->routed, std::vector<std::string>{page("article/40374/7/12")});
 }
 
 TEST_F(DelegateServicesTest, TheBackCommandGoesWithTheToolbarPageAndNeedsOne) {

@@ -24,6 +24,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessWebView.h"
+#include "platform/ui/MailComposer.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/ZVArticlesViewController.h"
 #include "templates/ZVBridgeRouteTable.h"
@@ -455,6 +457,7 @@ TEST_F(RouterTest, LogLinesNameTheCommandNeverItsQuery) {
 
 TEST_F(RouterTest, ExternalLinksOpenOnTheDesktopOnlyForWebAndMail) {
     installStandIns();
+    platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
     const struct {
         const char* url;
         bool opened;
@@ -471,7 +474,16 @@ TEST_F(RouterTest, ExternalLinksOpenOnTheDesktopOnlyForWebAndMail) {
         const auto& opened = platform::Application::shared().openedURLs();
         EXPECT_EQ(!opened.empty() && opened.back() == c.url, c.opened);
         EXPECT_EQ(commandsRan(), std::vector<std::string>{});
+        // What is not handed on is told.
+        loop->drain();
+        const auto alerts = platform::AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.size(), c.opened ? 0u : 1u);
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert->title(), "Not opened");
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
     }
+    platform::Application::shared().setOutsideOpener(nullptr);
 }
 
 TEST_F(RouterTest, ALinkToThePageOnTopIsRefused) {
@@ -498,15 +510,25 @@ TEST_F(RouterTest, PagesThatAreNotOursGetNoCommand) {
     ownPage = false;
     ASSERT_FALSE(zvtest::showsOwnPage(*page));
     platform::LogCapture log;
+    platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
     EXPECT_FALSE(pageLoads("http://appsurl/alert?msg=hi"));
-    // Not a bridge load: it goes to the web view as a link and the log command does not run.
-    EXPECT_TRUE(pageLoads("ios-log:hello"));
+    // Not a bridge load, and no command of an outside page: another program's link, told.
+    EXPECT_FALSE(pageLoads("ios-log:hello"));
     // An address that only carries the bridge's name in its path is no command: an ordinary link.
     EXPECT_TRUE(pageLoads("https://outside.example.com/appsurl/books/list"));
-    EXPECT_TRUE(pageLoads("https://outside.example.com/next?external=true"));
-    EXPECT_TRUE(pageLoads("mailto:someone@example.com"));
+    // The outside page's links follow the one link rule: the desktop's browser, the composer.
+    EXPECT_FALSE(pageLoads("https://outside.example.com/next?external=true"));
+    EXPECT_FALSE(pageLoads("mailto:someone@example.com"));
+    loop->drain();
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(platform::Application::shared().openedURLs().empty());
+    EXPECT_EQ(platform::Application::shared().openedURLs(),
+              std::vector<std::string>{"https://outside.example.com/next?external=true"});
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::topAlert()->title(), "Not opened");
+    ASSERT_TRUE(platform::MailComposer::topComposer());
+    platform::MailComposer::topComposer()->cancel();
+    platform::MailComposer::resetForTesting();
+    platform::Application::shared().setOutsideOpener(nullptr);
     EXPECT_TRUE(log.contains("bridge call refused from a page that is not ours"));
 }
 

@@ -30,7 +30,9 @@ protected:
     std::shared_ptr<platform::RecordingOutsideOpener> opener;
 };
 
-TEST_F(LinkTest, LinkKindsAreSubstringTestsInTheirOrder) {
+// Ours is our servers' origin, never our address elsewhere in a link; the other kinds are tested
+// in their order.
+TEST_F(LinkTest, LinkKindsInTheirOrder) {
     const struct {
         const char* url;
         bool external, article, video, store, otherApp;
@@ -39,6 +41,10 @@ TEST_F(LinkTest, LinkKindsAreSubstringTestsInTheirOrder) {
         // Our server is never external, even with "mailto:" in it.
         {"http://127.0.0.1:8089/6.0/page?to=mailto:x@example.org", false, false, false, false, false},
         {"http://127.0.0.1:8089/6.0/article/12", false, true, false, false, false},
+        // Another site's share link that carries our article's address is another site's page.
+        {"http://other.example.org/share?u=http://127.0.0.1:8089/6.0/article/12", true, false, false, false, false},
+        {"http://127.0.0.1:8090/6.0/article/12", true, false, false, false, false},
+        {"https://news.example.org/story?to=mailto:x@example.org&f=file:x", true, false, false, false, false},
         {"https://cdn.example.org/page?clip=a.mp4", false, false, true, false, false},
         {"https://itunes.apple.com/app/id42", false, false, false, true, false},
         {"itms-apps://itunes.apple.com/app/id42", false, false, false, true, true},
@@ -195,11 +201,14 @@ TEST_F(LinkTest, TableTestAStoreLinkNotOpenedIsToldWithItsReason) {
     platform::Application::shared().setOutsideOpener(opener);
 }
 
-TEST_F(LinkTest, OtherProgramsLinksReachTheDesktopOnlyForWebAndMail) {
+TEST_F(LinkTest, OtherProgramsLinksReachTheDesktopOnlyForWebAndMailAndTheRestIsTold) {
     opener->addScheme("ssh");
     EXPECT_FALSE(send("ssh://host.example.org/"));
+    loop->drain();
     EXPECT_TRUE(opener->opened().empty());
     EXPECT_FALSE(browserOnTop());
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::topAlert()->title(), "Not opened");
 }
 
 }  // namespace

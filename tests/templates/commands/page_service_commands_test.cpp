@@ -8,6 +8,7 @@
 #include "networking/ZVDataSource.h"
 #include "platform/FileUtil.h"
 #include "platform/ui/ComposeSheet.h"
+#include "platform/ui/OutsideOpener.h"
 #include "platform/ui/ShareSheet.h"
 
 #include <filesystem>
@@ -183,13 +184,19 @@ TEST_F(CommandsTest, AppLaunchKeepsOnlyANumericNetworkIdAndWebServers) {
 
 TEST_F(CommandsTest, OpenInSafariReachesTheDesktopOnlyForWebAndMail) {
     auto& application = platform::Application::shared();
+    application.setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
     EXPECT_FALSE(send("http://news.example/story?id=1&open=safari"));
     EXPECT_FALSE(send("http://appsurl/x?u=1&open=safari"));
     ASSERT_EQ(application.openedURLs().size(), 2u);
     EXPECT_EQ(application.openedURLs()[0], "http://news.example/story?id=1");
     showOwnPage();
+    // A file of the desktop is not handed on: the reader says so.
     EXPECT_FALSE(send("file:///etc/passwd?a=1&open=safari"));
+    loop->drain();
     EXPECT_EQ(application.openedURLs().size(), 2u);
+    ASSERT_TRUE(platform::AlertView::topAlert());
+    EXPECT_EQ(platform::AlertView::topAlert()->title(), "Not opened");
+    application.setOutsideOpener(nullptr);
 }
 
 TEST_F(CommandsTest, PageLogLinesNeedTheMarker) {

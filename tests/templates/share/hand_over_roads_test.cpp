@@ -45,9 +45,10 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         std::function<void()> go;  // hands it over once
         bool counted;              // a share is recorded once a program opened it
         std::optional<ZVLocalFailure> noProgram = std::nullopt;  // its own words when no program takes it
+        bool byLinkRule = false;   // a link the link rule hands on: told in its "Not opened" words
     } roads[] = {
-        {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false},
-        {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenOutsideLink(Url("mailto:desk@example.org")); }, false},
+        {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false, std::nullopt, true},
+        {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenDocumentLink(Url("mailto:desk@example.org")); }, false, std::nullopt, true},
         {"the store's review page", ZVHandOver::Store, "itms-apps", [] { ZVUtilities::appReview("123456"); }, false},
         {"the version update's store page", ZVHandOver::Store, "https", takeTheUpdate, false},
         // Without a program for web pages the pin service is not on the device.
@@ -72,9 +73,11 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
             road.go();
             settle();
             if (outcome.failure) {
-                const ZVFailureText words = road.noProgram && *outcome.failure == ZVHandOverFailure::NoProgram
-                                                ? ZVFailureWords::wordsFor(*road.noProgram)
-                                                : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
+                const bool noProgram = *outcome.failure == ZVHandOverFailure::NoProgram;
+                const ZVFailureText words =
+                    road.byLinkRule ? ZVFailureWords::wordsForUnopenedLink(road.scheme, noProgram ? ZVUnopenedLink::NoProgram : ZVUnopenedLink::ProgramFailed)
+                    : road.noProgram && noProgram ? ZVFailureWords::wordsFor(*road.noProgram)
+                                                  : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
                 ASSERT_TRUE(AlertView::topAlert()) << "not told";
                 EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString(words.titleKey()));
                 EXPECT_EQ(AlertView::topAlert()->message(), ZVFailureWords::alertMessage(words));
