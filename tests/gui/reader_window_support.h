@@ -164,12 +164,14 @@ protected:
     template <class Pointer>
     bool clickView(Pointer& pointer, const platform::View& view, platform::Point p) {
         // A view that has just come (or whose screen has just stopped sliding) may not have its
-        // widget in the window yet: a busy machine maps it a few frames later.
+        // widget in the window yet: a busy machine maps it a few frames later. A person clicks what
+        // the window shows: not while it still shows the picture of the screen before.
         int x = 0, y = 0;
         if (!spinUntil([&] {
                 host_->sync();
                 GtkWidget* widget = host_->widgetForView(&view);
-                return widget && gtk_widget_get_mapped(widget) && pointer.screenPoint(widget, p, x, y);
+                return widget && gtk_widget_get_mapped(widget) && !host_->isHoldingPreviousLook() &&
+                       pointer.screenPoint(widget, p, x, y);
             }, 10))
             return false;
         pointer.moveTo(x, y);
