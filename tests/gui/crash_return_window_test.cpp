@@ -51,10 +51,6 @@ protected:
     bool openListFromHome(Pointer& pointer) {
         auto listShown = [&] { return loadedOnTop<ZVArticlesViewController>(); };
         if (!imagesArrived() || !clickWhenSettled(pointer, "#categories .card:nth-of-type(4)")) return false;
-        // A click the loaded machine lost is given once more, while the home screen is still on top.
-        if (!spinUntil(listShown, 10) && !dynamic_cast<ZVArticlesViewController*>(topScreen()) &&
-            !clickWhenSettled(pointer, "#categories .card:nth-of-type(4)"))
-            return false;
         return spinUntil(listShown, 30);
     }
 };

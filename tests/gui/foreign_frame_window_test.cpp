@@ -314,7 +314,7 @@ TEST_F(FrameNavigationWindowTest, AFramesOwnNavigationsNeverDriveTheReader) {
     ASSERT_NE(homePage, nullptr);
     framePage = homePage;
     // A value the page keeps: a reset would take it.
-    ASSERT_TRUE(pageSendsUntil("location.href = 'http://appsurl/addhash?key=zl-kept&value=kept'; ''",
+    ASSERT_TRUE(pageSends("location.href = 'http://appsurl/addhash?key=zl-kept&value=kept'; ''",
                                [] { return ZVPageKeyValueStore::valueForKey("zl-kept") == std::optional<std::string>("kept"); }));
     server->clearRequests();
 

@@ -188,12 +188,8 @@ TEST_F(GalleryWindowTest, TheCaptionPanelWearsTheFilesColoursAndCollapsesToItsSt
     EXPECT_TRUE(navy(open->at(int(body.x), int(body.y)))) << std::hex << open->at(int(body.x), int(body.y));
     EXPECT_TRUE(navy(open->at(int(page.x), int(page.y)))) << std::hex << open->at(int(page.x), int(page.y));
 
-    // The toggle collapses the panel to its strip: the page shows where its body was. (A click
-    // that lands while the window still lays the panel out reaches nothing: it is given again.)
+    // The toggle collapses the panel to its strip: the page shows where its body was.
     ASSERT_TRUE(clickView(pointer, *viewer->showHideButton, {20, 20}));
-    if (!spinUntil([&] { return !viewer->isCaptionBeingDisplayed; }, 3)) {
-        ASSERT_TRUE(clickView(pointer, *viewer->showHideButton, {20, 20}));
-    }
     ASSERT_TRUE(spinUntil([&] { return !viewer->isCaptionBeingDisplayed; }, 5)) << "the toggle did not collapse the panel";
     auto collapsed = pictureOfWindow("gallery-window-caption-collapsed.png", [&](const viewtest::Picture& p) {
         return !navy(p.at(int(body.x), int(body.y)));

@@ -51,7 +51,7 @@ TEST_F(HomeWindowTest, TheHomePageShowsInTheWindowAndTalksToNativeCode) {
 
     // A bridge command the page sends reaches the router, and the native answer reaches the
     // page's callback: the device information, as the template's own "deviceinfo" call asks it.
-    ASSERT_TRUE(pageSendsUntil(
+    ASSERT_TRUE(pageSends(
         "window.__device = ''; oTmpl.gotDevice = function (info) { window.__device = JSON.stringify(info); };"
         "oTmpl.bridge('deviceinfo?callback=gotDevice'); 'sent'",
         [this] { return !pageValue("window.__device").empty(); }))

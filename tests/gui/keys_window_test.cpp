@@ -178,10 +178,6 @@ TEST_F(KeysWindowTest, TheOutsideSiteInTheReaderIsLeftByEveryKeyAndByItsBackButt
                 return button && gtk_widget_get_mapped(button) && !host_->isSliding(control.view);
             }, 10)) << "the back button is not on screen";
             ASSERT_TRUE(clickView(pointer, *control.view, control.area.center()));
-            // A click the loaded machine lost is given once more, while the screen is still on top.
-            if (!spinUntil([&] { return topScreen() != shown; }, 10) && topScreen() == shown) {
-                ASSERT_TRUE(clickView(pointer, *control.view, control.area.center()));
-            }
         }
         ASSERT_TRUE(spinUntil([&] { return topScreen() == article && homeWebView() && !homeWebView()->isLoading(); }, 20))
             << "still on " << (topScreen() ? topScreen()->className() : "no screen");

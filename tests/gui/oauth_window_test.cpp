@@ -18,9 +18,9 @@ using webtest::spinUntil;
 
 class CloudWindowTest : public readertest::ReaderWindowTest {
 protected:
-    // The home page loads a bridge URL as its own links do, until `arrived`.
+    // The home page loads a bridge URL once, as its own links do; true when `arrived`.
     bool sendFromHomePage(const std::string& url, const std::function<bool()>& arrived, const std::string& setUp = "") {
-        return pageSendsUntil(setUp + "window.location.href = " + platform::Json(url).dump() + "; 'sent'", arrived);
+        return pageSends(setUp + "window.location.href = " + platform::Json(url).dump() + "; 'sent'", arrived);
     }
 };
 

@@ -51,11 +51,7 @@ protected:
             return nullptr;
         }
         auto listShown = [&] { return loadedOnTop<ZVArticlesViewController>(); };
-        // A click the loaded machine lost is given once more, while the home screen is still on top.
         if (!clickElement(pointer, "#categories .card:nth-of-type(1) h2")) return nullptr;
-        if (!spinUntil(listShown, 10) && !dynamic_cast<ZVArticlesViewController*>(topScreen()) &&
-            !clickElement(pointer, "#categories .card:nth-of-type(1) h2"))
-            return nullptr;
         if (!spinUntil(listShown, 30) ||
             !spinUntil([&] { return script("document.querySelectorAll('#articles .row').length") != "0"; }, 10) ||
             !imagesArrived() || !clickElement(pointer, "#articles .row:nth-of-type(1)"))

@@ -140,16 +140,11 @@ protected:
 
     std::string script(const std::string& text) { return homeWebView()->stringByEvaluatingJavaScript(zvtest::testScript(text)); }
 
-    // The launch shows the home page again once its pictures are kept on disk: what the page that
-    // is replaced sends goes with it, as a link clicked at that moment would. The page runs `text`
-    // (its own set-up and command) again until `arrived`, so its command may come more than once.
-    bool pageSendsUntil(const std::string& text, const std::function<bool()>& arrived, double seconds = 20) {
-        return spinUntil(
-            [&] {
-                pageValue(text);
-                return spinUntil(arrived, 2);
-            },
-            seconds);
+    // The page runs `text` (its own set-up and command) once; true when `arrived` within `seconds`.
+    // A command the page sends is never sent again: one that is lost fails the test.
+    bool pageSends(const std::string& text, const std::function<bool()>& arrived, double seconds = 20) {
+        pageValue(text);
+        return spinUntil(arrived, seconds);
     }
 
     // The sample publication served with these app settings (KEY=JSON, as the server's knob).
@@ -169,12 +164,14 @@ protected:
     template <class Pointer>
     bool clickView(Pointer& pointer, const platform::View& view, platform::Point p) {
         // A view that has just come (or whose screen has just stopped sliding) may not have its
-        // widget in the window yet: a busy machine maps it a few frames later.
+        // widget in the window yet: a busy machine maps it a few frames later. A person clicks what
+        // the window shows: not while it still shows the picture of the screen before.
         int x = 0, y = 0;
         if (!spinUntil([&] {
                 host_->sync();
                 GtkWidget* widget = host_->widgetForView(&view);
-                return widget && gtk_widget_get_mapped(widget) && pointer.screenPoint(widget, p, x, y);
+                return widget && gtk_widget_get_mapped(widget) && !host_->isHoldingPreviousLook() &&
+                       pointer.screenPoint(widget, p, x, y);
             }, 10))
             return false;
         pointer.moveTo(x, y);
@@ -351,10 +348,6 @@ protected:
         // A page lays itself out again as its pictures arrive: each click waits for them.
         if (!waitForHomePage() || !imagesArrived() || !clickElement(pointer, "#categories .card:nth-of-type(4)")) return nullptr;
         auto listShown = [&] { return dynamic_cast<ZVArticlesViewController*>(topScreen()) && homeWebView() && !homeWebView()->isLoading(); };
-        // A click the loaded machine lost is given once more, while the home screen is still on top.
-        if (!spinUntil(listShown, 10) && dynamic_cast<ZVArticlesViewController*>(topScreen()) == nullptr &&
-            !clickElement(pointer, "#categories .card:nth-of-type(4)"))
-            return nullptr;
         if (!spinUntil(listShown, 30)) {
             ADD_FAILURE() << "the category's list was not pushed";
             return nullptr;

@@ -64,10 +64,6 @@ protected:
         const platform::Rect bounds = g->view().bounds();
         auto hidden = [&] { return !g->isShowingChrome() && platform::Application::shared().isStatusBarHidden(); };
         ASSERT_TRUE(clickView(pointer, g->view(), {bounds.midX(), bounds.midY()}));
-        // A click the loaded machine lost is given once more.
-        if (!spinUntil(hidden, 5) && g->isShowingChrome()) {
-            ASSERT_TRUE(clickView(pointer, g->view(), {bounds.midX(), bounds.midY()}));
-        }
         ASSERT_TRUE(spinUntil(hidden, 10)) << "the click did not hide the bars";
     }
     // The key `way` with the pointer resting on the window (the keys go to the window under it).
