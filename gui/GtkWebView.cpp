@@ -18,6 +18,7 @@
 #include "platform/LenientUrl.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/LocalPictureUrls.h"
 
 namespace gui {
@@ -181,6 +182,9 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
         frames_.get(), "invalidate-contents", [this](GdkPaintable*) {
             frameSinceWatch_ = true;
             frameDue_ = false;
+            // A frame for a page that ran its animation frames but was not seen drawn yet: the
+            // frame they drew may be this one.
+            if (drawn_ && !pictureShown_) notePageDrawn();
         }));
     connections_.push_back(SignalConnection::connect<void(GtkWidget*)>(
         widget(), "map", [this](GtkWidget*) {
@@ -188,7 +192,10 @@ GtkWebView::GtkWebView(const platform::Rect& frame)
             // another) shows its last frame at once, which the widget kept: only whether it
             // still holds it is asked again. Otherwise its drawing is watched.
             pictureShown_ = false;
-            if (!drawn_ || loadInProgress_ || programLoad_) watchForDrawing();
+            if (!drawn_ || loadInProgress_ || programLoad_) {
+                if (committedUri_ && !loadInProgress_) ZVLog("[WEBVIEW] a page's view comes into its window");
+                watchForDrawing();
+            }
         }));
     connections_.push_back(SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         webView_.get(), "web-process-terminated",
@@ -460,6 +467,7 @@ void GtkWebView::watchForDrawing() {
     // (it shows the viewer as soon as the widget holds a picture of it).
     if (showsDocumentViewer()) {
         drawn_ = true;
+        notePageDrawn();
         return;
     }
     // Animation frames run only while the page is on screen; the second one comes after the
@@ -487,6 +495,8 @@ void GtkWebView::watchForDrawing() {
             drawn_ = true;
             drawnAt_ = g_get_monotonic_time();
             frameDue_ = !frameSinceWatch_;
+            ZVLog("[WEBVIEW] the page ran its first animation frames%s", frameDue_ ? "; its frame is on its way" : "");
+            notePageDrawn();
         } else {
             watchForDrawing();  // nothing when the page is hidden now: "map" asks again
         }
@@ -525,6 +535,10 @@ bool holdsPicture(GskRenderNode* node, int depth = 0) {
 }
 
 }  // namespace
+
+void GtkWebView::notePageDrawn() {
+    platform::NotificationCenter::defaultCenter().post(kPageDrawnNotification, this);
+}
 
 bool GtkWebView::hasDrawnPage() const {
     if (!drawn_) return false;

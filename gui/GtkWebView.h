@@ -109,6 +109,10 @@ public:
     PageDrawing pageDrawing() const;
     // When the page's drawing was last reported (g_get_monotonic_time); 0 before.
     gint64 drawnAt() const { return drawnAt_; }
+    // Posted (the view as its object) when the page may have become drawn: its animation frames
+    // have run, or the frame they drew has reached the widget. A window waiting for the page
+    // shows it at once rather than at its next frame.
+    static constexpr const char* kPageDrawnNotification = "ZVGtkWebViewPageDrawn";
 
     // The clock the crash-loop bound reads (microseconds, g_get_monotonic_time when unset): tests
     // move it to put crashes far apart or close together.
@@ -204,6 +208,7 @@ private:
     void onScriptMessage(JSCValue* message);
     // Asks the page for two animation frames; once they have run, the page counts as drawn.
     void watchForDrawing();
+    void notePageDrawn();
     // Whether the widget shows a picture now rather than nothing.
     bool showsPicture() const;
     // Whether the page is a document the engine shows in its own viewer (a PDF).

@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <utility>
+
 #include "StepSpinner.h"
 #include "WidgetPicture.h"
 #include "Screenshot.h"
@@ -70,23 +72,38 @@ bool GtkWindowHost::coverUntilPagesDrawn() {
     ZVLog("[WINDOW] a screen comes: the window shows what it showed until its pages are drawn");
     using Tick = BoxFor<gboolean(GtkWidget*, GdkFrameClock*)>;
     coverTick_ = gtk_widget_add_tick_callback(content_.get(), &Tick::Box::call, Tick::make([this](GtkWidget*, GdkFrameClock*) -> gboolean {
-        const gint64 now = g_get_monotonic_time();
-        gint64 drawnAt = 0;
-        if (!pagesDrawn(&drawnAt)) {
-            if (now - coveredSince_ < kHeldPictureSeconds * 1e6) return G_SOURCE_CONTINUE;
-            coverTick_ = 0;  // removed by our answer
-            showLoadingStates();
-            return G_SOURCE_REMOVE;
+        const guint tick = std::exchange(coverTick_, 0);  // removed by our answer when it goes
+        if (revealDrawnPages()) return G_SOURCE_REMOVE;
+        if (g_get_monotonic_time() - coveredSince_ < kHeldPictureSeconds * 1e6) {
+            coverTick_ = tick;
+            return G_SOURCE_CONTINUE;
         }
-        // Pages drawn before the change count from the change.
-        ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
-              (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
-        coverTick_ = 0;  // removed by our answer
-        uncover();
-        nameAfterNextPaint();  // by the frame that paints what the picture hid
+        showLoadingStates();
         return G_SOURCE_REMOVE;
     }, G_SOURCE_REMOVE), &Tick::Box::destroy);
     return true;
+}
+
+bool GtkWindowHost::revealDrawnPages() {
+    if (!cover_) return false;
+    gint64 drawnAt = 0;
+    if (!pagesDrawn(&drawnAt)) return false;
+    // Pages drawn before the change count from the change.
+    const gint64 now = g_get_monotonic_time();
+    ZVLog("[WINDOW] pages came on screen %.0f ms after the change, %.0f ms after they were drawn",
+          (now - coveredSince_) / 1e3, (now - std::max(coveredSince_, drawnAt)) / 1e3);
+    uncover();
+    nameAfterNextPaint();  // by the frame that paints what the picture hid
+    return true;
+}
+
+void GtkWindowHost::pageReportedDrawn() {
+    // The tick's own questions, asked now: the frame that shows the page is the next one.
+    if (coverTick_) revealDrawnPages();
+    if (const guint tick = loadingTick_) {
+        followLoadingPages();
+        if (!loadingTick_) gtk_widget_remove_tick_callback(content_.get(), tick);
+    }
 }
 
 void GtkWindowHost::showLoadingStates() {

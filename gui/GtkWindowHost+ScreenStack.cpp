@@ -169,6 +169,7 @@ void GtkWindowHost::nameAfterNextPaint() {
         gint64 drawnAt = 0;
         if (top && host.pagesDrawn(&drawnAt) && host.pagesDrawnOf_.lock().get() != top) {
             host.pagesDrawnOf_ = top->weak_from_this();
+            host.window_->noteScreenPagesShown(top);
             ZVLog("[WINDOW] the screen's pages are on screen");
         }
         // Named once its pages are drawn or show the loading state.

@@ -119,6 +119,8 @@ GtkWindowHost::GtkWindowHost(std::shared_ptr<platform::Window> window, const std
     baseTitle_ = title;
     badgeObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         Application::kBadgeNumberDidChangeNotification, nullptr, [this](const platform::Notification&) { nameAfterNextPaint(); });
+    pageDrawnObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        GtkWebView::kPageDrawnNotification, nullptr, [this](const platform::Notification&) { pageReportedDrawn(); });
 
     input_ = std::make_unique<TouchInput>(content_.get(), window_);
     input_->setStatusBar([] { return statusBarHeight(); },
@@ -189,6 +191,7 @@ std::optional<platform::Image> GtkWindowHost::renderView(const platform::View& v
 GtkWindowHost::~GtkWindowHost() {
     window_->setShownScreenNoted(false);
     if (badgeObserver_) platform::NotificationCenter::defaultCenter().removeObserver(badgeObserver_);
+    if (pageDrawnObserver_) platform::NotificationCenter::defaultCenter().removeObserver(pageDrawnObserver_);
     auto& hosts = liveHosts();
     const bool presenting = !hosts.empty() && hosts.front() == this;
     hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());

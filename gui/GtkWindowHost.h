@@ -210,6 +210,13 @@ private:
     // in), or whose engine's process ended. Answers false when no picture could be drawn.
     bool coverUntilPagesDrawn();
     void uncover();
+    // While the picture is held: when every page that can be seen is drawn, the picture goes and
+    // the frame that paints what it hid names the window. Asked each frame, and at once when a
+    // page reports it has drawn (the window does not wait for its next frame to notice).
+    // Answers whether the picture went.
+    bool revealDrawnPages();
+    // A page reported it has drawn (GtkWebView::kPageDrawnNotification).
+    void pageReportedDrawn();
     // The picture's bound passed: the pages still coming show the loading state, the picture goes.
     void showLoadingStates();
     // Each frame while pages show their loading state: the state of a page drawn (or gone, or
@@ -233,6 +240,7 @@ private:
     std::shared_ptr<platform::Window> window_;
     std::string baseTitle_;
     platform::ObserverToken badgeObserver_;
+    platform::ObserverToken pageDrawnObserver_;
     GObjectPtr<GtkWindow> gtkWindow_;
     GObjectPtr<GtkWidget> frame_;      // a view box: the content, scaled to fit the screen
     GObjectPtr<GtkWidget> content_;    // a GtkOverlay: the tree, the strip over it

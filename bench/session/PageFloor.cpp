@@ -16,10 +16,10 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "FloorOptions.h"
 #include "GtkWebView.h"
 #include "WebMachinery.h"
 #include "platform/MainLoop.h"
@@ -36,68 +36,27 @@ public:
     }
 };
 
-// Turns the loop until `done` holds or `seconds` pass; answers `done`.
-template <typename Done>
-bool spin(const Done& done, double seconds) {
-    const gint64 end = g_get_monotonic_time() + gint64(seconds * 1e6);
-    while (!done()) {
-        if (g_get_monotonic_time() > end) return false;
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    return true;
-}
-
-// The end of the window's next painted frame.
-bool nextFramePainted(GtkWidget* widget) {
-    bool painted = false;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-    if (!clock) return false;
-    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &painted);
-    gtk_widget_queue_draw(widget);
-    const bool ok = spin([&] { return painted; }, 10);
-    g_signal_handler_disconnect(clock, handler);
-    return ok;
-}
-
 // Loads the page into `view` and answers the milliseconds to the end of the first painted frame
 // that shows it drawn; -1 when it was not drawn within 20 s.
 double timeLoad(gui::GtkWebView& view, GtkWidget* window, const std::string& html, const platform::Url& base,
                 gint64 start) {
     view.loadHTMLString(platform::SharedText(html), base);
     // The page drawn before counts until the new one is in.
-    if (!spin([&] { return !view.hasDrawnPage(); }, 20)) return -1;
-    if (!spin([&] { return view.hasDrawnPage(); }, 20)) return -1;
-    if (!nextFramePainted(window)) return -1;
+    if (!bench::spinUntil([&] { return !view.hasDrawnPage(); }, 20)) return -1;
+    if (!bench::spinUntil([&] { return view.hasDrawnPage(); }, 20)) return -1;
+    if (!bench::nextFramePainted(window)) return -1;
     return (g_get_monotonic_time() - start) / 1e3;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string htmlPath, base;
-    int width = 768, height = 1004, rounds = 6, newViews = 3, hiddenRounds = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i], value = argv[i + 1];
-        if (option == "--html") htmlPath = value;
-        else if (option == "--base") base = value;
-        else if (option == "--width") width = std::atoi(value.c_str());
-        else if (option == "--height") height = std::atoi(value.c_str());
-        else if (option == "--rounds") rounds = std::atoi(value.c_str());
-        else if (option == "--new-views") newViews = std::atoi(value.c_str());
-        else if (option == "--hidden") hiddenRounds = std::atoi(value.c_str());
-        else {
-            std::fprintf(stderr, "bench_page_floor: unknown option %s\n", option.c_str());
-            return 2;
-        }
-    }
-    gchar* text = nullptr;
-    gsize length = 0;
-    if (htmlPath.empty() || !g_file_get_contents(htmlPath.c_str(), &text, &length, nullptr)) {
-        std::fprintf(stderr, "bench_page_floor: --html FILE names no readable file\n");
-        return 2;
-    }
-    const std::string html(text, length);
-    g_free(text);
+    const auto options = bench::readFloorOptions(argc, argv, "bench_page_floor", true);
+    if (!options) return 2;
+    const std::string& html = options->html;
+    const std::string& base = options->base;
+    const int width = options->width, height = options->height, rounds = options->rounds;
+    const int newViews = options->newViews, hiddenRounds = options->hiddenRounds;
     if (!gtk_init_check()) {
         std::fprintf(stderr, "bench_page_floor: no display\n");
         return 2;
@@ -132,7 +91,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < hiddenRounds; ++i) {
         gtk_widget_set_visible(shown->widget(), FALSE);
-        nextFramePainted(window);
+        bench::nextFramePainted(window);
         const gint64 start = g_get_monotonic_time();
         gtk_widget_set_visible(shown->widget(), TRUE);
         const double ms = timeLoad(*shown, window, html, baseUrl, start);

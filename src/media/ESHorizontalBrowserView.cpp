@@ -8,7 +8,9 @@
 #include "core/ZVUtilities.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "screens/ZVCustomWebPage.h"
 #include "screens/ZVNewsArticleView.h"
 #include "screens/ZVScreensShellSeam.h"
@@ -103,7 +105,7 @@ void ESHorizontalBrowserView::setUp(ESHorizontalBrowserViewDatasource* datasourc
         } else if (delegateResponds(ESHorizontalBrowserCall::updateDataForView)) {
             // The start page first; its neighbours a moment later, so that it renders alone.
             if (i == start) fill(*page, i);
-            else scheduleFill(page, i);
+            else scheduleFill(page, kNeighbourFillDelay, 0);
         }
     }
     mScrollView->setContentOffset({start * pageWidth(), 0});
@@ -252,26 +254,43 @@ bool ESHorizontalBrowserView::isPageFinished(long index) const { return hasFinis
 
 // ---- delayed work ---------------------------------------------------------------------------------
 
-void ESHorizontalBrowserView::scheduleFill(const std::shared_ptr<View>& view, long index) {
+void ESHorizontalBrowserView::scheduleFill(const std::shared_ptr<View>& view, double after, double waited) {
     std::weak_ptr<View> weakSelf = weak_from_this();
     std::weak_ptr<View> weakPage = view;
-    (void)index;  // filled for the slot it holds when the time comes
-    mDelayedFills.push_back(platform::MainLoop::main().scheduleTimer(kNeighbourFillDelay, false, [weakSelf, weakPage](platform::Timer&) {
+    // Filled for the slot it holds when the time comes.
+    mDelayedFills.push_back(platform::MainLoop::main().scheduleTimer(after, false, [weakSelf, weakPage, after, waited](platform::Timer&) {
         auto self = std::static_pointer_cast<ESHorizontalBrowserView>(weakSelf.lock());
         auto page = weakPage.lock();
         if (!self || !page || page->tag() < kPageTagBase || page->superview() != self->mScrollView.get()) return;
+        const double sinceStart = waited + after;
+        if (!self->mFillingNow && !self->startPageShown() && sinceStart < kNeighbourFillLongestWait) {
+            self->scheduleFill(page, std::min(0.1, kNeighbourFillLongestWait - sinceStart), sinceStart);
+            return;
+        }
         self->fill(*page, page->tag() - kPageTagBase);
     }));
+}
+
+bool ESHorizontalBrowserView::startPageShown() const {
+    platform::Window* shownIn = window();
+    if (!shownIn) return true;
+    platform::ViewController* top = platform::topScreen(*shownIn);
+    if (!top || !top->isViewLoaded() || !isDescendantOfView(&top->view())) return true;
+    return shownIn->showsPagesOf(*top);
 }
 
 void ESHorizontalBrowserView::cancelDelayedWork() {
     // The neighbours are filled now rather than never: a page that is never filled never
     // finishes, and the reader could not swipe onto it.
-    auto fills = std::move(mDelayedFills);
-    mDelayedFills.clear();
-    for (auto& timer : fills) {
-        if (timer->isValid()) timer->fire();
+    mFillingNow = true;
+    while (!mDelayedFills.empty()) {
+        auto fills = std::move(mDelayedFills);
+        mDelayedFills.clear();
+        for (auto& timer : fills) {
+            if (timer->isValid()) timer->fire();
+        }
     }
+    mFillingNow = false;
     if (mPendingJump) {
         // The jump is given up: every page view goes back to the slot it had.
         mPendingJump->timer->invalidate();

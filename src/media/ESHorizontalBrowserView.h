@@ -96,8 +96,11 @@ public:
     // The distance a forced bounce jumps back, and its time.
     static constexpr double kBounceDistance = 50;
     static constexpr double kBounceDuration = 0.6;
-    // The neighbours of the start page are filled this much later than the start page.
+    // The neighbours of the start page are filled this much later than the start page, and not
+    // before the window shows the start page drawn (their pages would take the machine from its
+    // first drawing), unless that has not come this long after the start page.
     static constexpr double kNeighbourFillDelay = 1.0;
+    static constexpr double kNeighbourFillLongestWait = 4.0;
     // A jump's fresh page view comes in after this delay, over this time.
     static constexpr double kJumpDelay = 0.5;
     static constexpr double kMoveDuration = 0.3;
@@ -216,8 +219,11 @@ private:
     bool isPageFinished(long index) const;
     void bounceTo(double jumpX, double restX);
     // The delayed fills of the start page's neighbours and the delayed start of a jump.
-    void scheduleFill(const std::shared_ptr<platform::View>& view, long index);
+    void scheduleFill(const std::shared_ptr<platform::View>& view, double after, double waited);
     void cancelDelayedWork();
+    // Whether the window shows the screen holding the pager with its pages drawn (or the pager is
+    // on no screen the window shows on top).
+    bool startPageShown() const;
     // moveToIndex, beyond a neighbour.
     void slideOver(long target);
     void jumpTo(long target);
@@ -247,6 +253,7 @@ private:
     std::optional<std::string> mStartTimeString;
 
     std::vector<std::shared_ptr<platform::Timer>> mDelayedFills;
+    bool mFillingNow = false;  // the delayed fills are made now, shown or not
     // A jump waiting for its delay: its fresh view and the slots the views had before it.
     struct PendingJump {
         std::shared_ptr<platform::Timer> timer;

@@ -16,6 +16,7 @@
 #include "GtkWindowHost.h"
 #include "Screenshot.h"
 #include "frame_recorder.h"
+#include "platform/NotificationCenter.h"
 #include "view_support.h"
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/WayBack.h"
@@ -649,6 +650,40 @@ TEST_F(PageRevealTest, APageThatWillNotBeDrawnIsNotWaitedFor) {
         // A page waited for would hold the picture for good.
         EXPECT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook(); }, kPageSeconds))
             << "the window waits for a page that will not be drawn";
+        window->setRootViewController(nullptr);
+    }
+}
+
+// The window shows a page as soon as the page reports it has drawn, not at its next frame (which
+// on a busy machine comes hundreds of milliseconds later): when the report comes, the picture of
+// what it showed, or the loading state in the page's place, has already given way. A page drawn
+// while the picture is held, and one drawn after its loading state showed.
+TEST_F(PageRevealTest, TableTestADrawnPageShowsAtItsReportNotAtTheNextFrame) {
+    struct Case {
+        const char* name;
+        const char* page;
+    };
+    for (const Case& c : {Case{"drawn while the picture is held", kYellowPage},
+                          Case{"drawn after its loading state showed", kSlowYellowPage}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<platform::NavigationController> navigation;
+        auto shown = showSplash(navigation);
+        gui::GtkWindowHost& host = *shown;
+        // After the window's own observer: what the window does at the report is done by now.
+        bool reported = false, heldAtReport = false, loadingAtReport = false;
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            gui::GtkWebView::kPageDrawnNotification, webView.get(), [&](const platform::Notification&) {
+                if (reported || !webView->hasDrawnPage()) return;
+                reported = true;
+                heldAtReport = host.isHoldingPreviousLook();
+                loadingAtReport = host.showsLoadingState(*webView);
+            });
+        navigation->pushViewController(pageScreen(), true);
+        loadPage(c.page);
+        EXPECT_TRUE(viewtest::spinUntil([&] { return reported; }, kPageSeconds)) << "the page never reported it drew";
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        EXPECT_FALSE(heldAtReport) << "the picture stayed past the page's report";
+        EXPECT_FALSE(loadingAtReport) << "the loading state stayed past the page's report";
         window->setRootViewController(nullptr);
     }
 }

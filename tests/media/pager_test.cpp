@@ -4,6 +4,8 @@
 #include "pager_fixture.h"
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -164,6 +166,66 @@ TEST_F(PagerTest, ADragFillsTheWaitingNeighboursAtOnceAndGivesUpAWaitingJump) {
     loop->drain();
     EXPECT_EQ(pager->mCurrentIndex, 5);
     EXPECT_FALSE(pager->isMovingToNextOrPrevPage());
+}
+
+// In a window drawn by a host (which notes the screen whose pages it shows drawn), the start
+// page's neighbours wait for the window to show the start page drawn, so that their pages do not
+// take the machine from its first drawing; a page that is not shown in time has its neighbours
+// filled all the same, and a drag fills them at once.
+TEST_F(PagerTest, TableTestNeighboursWaitForTheStartPageOnScreen) {
+    enum class Then { ShownLate, NeverShown, Dragged, ShownBeforeTheDelay };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    for (const Case& c : {Case{"shown after the delay", Then::ShownLate}, Case{"never shown", Then::NeverShown},
+                          Case{"dragged before it shows", Then::Dragged},
+                          Case{"shown before the delay", Then::ShownBeforeTheDelay}}) {
+        SCOPED_TRACE(c.name);
+        owner = PagerOwner{};
+        auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, W, 480));
+        window->setShownScreenNoted(true);
+        auto screen = std::make_shared<platform::ViewController>();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        make(5, 0);
+        screen->view().addSubview(pager);
+        const std::vector<long> start{0}, all{0, 1, 2};
+        switch (c.then) {
+            case Then::ShownLate:
+                loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay + 1);
+                EXPECT_EQ(owner.filledIndexes(), start) << "the neighbours did not wait for the start page";
+                window->noteScreenPagesShown(screen.get());
+                loop->advance(0.1);
+                break;
+            case Then::NeverShown:
+                loop->advance(ESHorizontalBrowserView::kNeighbourFillLongestWait - 0.2);
+                EXPECT_EQ(owner.filledIndexes(), start);
+                loop->advance(0.2);
+                break;
+            case Then::Dragged:
+                loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay + 0.5);
+                pager->scrollView().simulateDrag({0, 0});
+                break;
+            case Then::ShownBeforeTheDelay:
+                window->noteScreenPagesShown(screen.get());
+                loop->advance(ESHorizontalBrowserView::kNeighbourFillDelay - 0.1);
+                EXPECT_EQ(owner.filledIndexes(), start) << "the neighbours came before their delay";
+                loop->advance(0.1);
+                break;
+        }
+        std::vector<long> filled = owner.filledIndexes();
+        std::sort(filled.begin(), filled.end());
+        EXPECT_EQ(filled, all);
+        loop->advance(ESHorizontalBrowserView::kNeighbourFillLongestWait);
+        EXPECT_EQ(owner.filledIndexes().size(), all.size()) << "a neighbour was filled twice";
+        pager->setHbDelegate(nullptr);
+        pager->setHbDatasource(nullptr);
+        pager->removeFromSuperview();
+        pager.reset();
+        window->setRootViewController(nullptr);
+        loop->drain();
+    }
 }
 
 TEST_F(PagerTest, AMoveToTheNeighbourSlidesOverTheCurrentPage) {

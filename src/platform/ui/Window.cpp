@@ -21,6 +21,16 @@ Window::~Window() { Application::shared().removeWindow(this); }
 void Window::setShownScreenNoted(bool noted) {
     shownNoted_ = noted;
     shownScreen_.reset();
+    pagesShownScreen_.reset();
+}
+
+void Window::noteScreenPagesShown(const ViewController* screen) {
+    if (!shownNoted_) return;
+    pagesShownScreen_ = screen ? screen->weak_from_this() : std::weak_ptr<const ViewController>();
+}
+
+bool Window::showsPagesOf(const ViewController& screen) const {
+    return !shownNoted_ || pagesShownScreen_.lock().get() == &screen;
 }
 
 void Window::noteShownScreen(const ViewController* screen) {

@@ -60,6 +60,12 @@ public:
     void noteShownScreen(const ViewController* screen);
     // Whether `screen` is the screen the reader sees on top now.
     bool showsOnTop(const ViewController& screen) const;
+    // Such a host notes too the screen of the first frame that showed it with its pages drawn
+    // (none white, none in the host's loading state). Work that would slow a page's first drawing
+    // (a pager's neighbouring pages) waits for it. A window no host notes for shows a screen's
+    // pages at once.
+    void noteScreenPagesShown(const ViewController* screen);
+    bool showsPagesOf(const ViewController& screen) const;
     // Whether the reader sees the screen now on top (topScreen): the one rule the keys
     // (KeyCommands::perform) and the pointer and typing (gui's TouchInput and window host) follow.
     // While it does not, what the reader aims at is a screen that has gone or is going, and the
@@ -79,6 +85,7 @@ private:
     bool layoutScheduled_ = false;
     bool shownNoted_ = false;
     std::weak_ptr<const ViewController> shownScreen_;
+    std::weak_ptr<const ViewController> pagesShownScreen_;
     std::weak_ptr<View> touchedView_;
     bool touchSwallowed_ = false;
     Point lastTouchPoint_;
