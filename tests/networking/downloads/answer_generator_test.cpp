@@ -34,6 +34,7 @@ enum class Role {
     Record,  // a record of the kind's: left out, of another type or emptied, refused
     Items,   // where the kind's items are: left out or of another type refused; emptied, as the row says
     Name,    // names what was asked for: left out, refused; nothing else is drawn for it
+    Whole,   // a list another part of the answer counts: shorter, emptied, left out or of another type, refused
 };
 
 struct Shape {
@@ -58,7 +59,13 @@ const std::vector<Shape>& shapes() {
          R"({"header":"<html><body>","footer":"</body></html>","templates":{"categories":{"home":"<div>home</div>"},"article":{"story":"<div>a</div>","photo":"<div>p</div>"}},"url_mappings":[]})",
          {{"", Role::Record}, {"templates", Role::Items}, {"templates/*", Role::Typed}}},
         {ZVDownloadKind::TemplateNames, R"(["home","home_alt"])", {{"", Role::Items}}},
-        {ZVDownloadKind::Content, R"({"skeleton":[{"cid":"101","category_title":"News"}],"json":[{"cid":"101"}]})", {}},
+        {ZVDownloadKind::Content,
+         R"({"skeleton":[{"cid":"101","category_title":"News"},{"cid":"102","category_title":"Sport"}],)"
+         R"("json":[{"cid":"101","category_title":"News","101":[{"item_id":"1"}]},{"cid":"102","102":[{"item_id":"2"}]}]})",
+         {{"skeleton", Role::Typed}, {"skeleton/*", Role::Record}, {"skeleton/*/cid", Role::Name}, {"json", Role::Whole},
+          {"json/*", Role::Record}, {"json/*/cid", Role::Name}, {"json/0/101", Role::Typed}, {"json/1/102", Role::Typed},
+          {"json/0/101/*", Role::Record}, {"json/1/102/*", Role::Record}, {"json/0/101/*/item_id", Role::Name},
+          {"json/1/102/*/item_id", Role::Name}}},
         {ZVDownloadKind::Ads, R"({"banner":{"ad_type":"2","ad_id":"7","images":[{"link":"http://h/a.png"}]}})",
          {{"", Role::Items}, {"*", Role::Record}}},
         {ZVDownloadKind::Favourites, R"([{"item_id":"5002","item_title":"Budget"},{"item_id":"5003","item_title":"Tides"}])",
@@ -210,7 +217,8 @@ Expect expectedWhenGone(const Shape& shape, Role role, bool emptied) {
         case Role::Typed: return Expect::Taken;
         case Role::Needed: return emptied ? Expect::Taken : Expect::Refused;
         case Role::Record:
-        case Role::Name: return Expect::Refused;
+        case Role::Name:
+        case Role::Whole: return Expect::Refused;
         case Role::Items:
             if (!emptied) return Expect::Refused;
             return ZVDownloadGate::ruleFor(shape.kind).empty.refused ? Expect::RefusedAsEmpty : Expect::Taken;
@@ -259,7 +267,7 @@ std::optional<Drawn> draw(const Shape& shape, std::mt19937& random) {
                 if (!keyIsWild(shape, last)) return std::nullopt;
                 part->erase(last.back());
             }
-            drawn.expect = Expect::Taken;
+            drawn.expect = role == Role::Whole ? Expect::Refused : Expect::Taken;
             break;
         }
         case Change::LeftOut: {
@@ -268,7 +276,8 @@ std::optional<Drawn> draw(const Shape& shape, std::mt19937& random) {
             parent->erase(path.back());
             if (keyIsWild(shape, path)) {
                 // One of a list's entries: the list is shorter, or empty.
-                drawn.expect = parent->empty() ? expectedWhenGone(shape, roleOf(shape, parentPath), true) : Expect::Taken;
+                const Role list = roleOf(shape, parentPath);
+                drawn.expect = parent->empty() || list == Role::Whole ? expectedWhenGone(shape, list, true) : Expect::Taken;
             } else {
                 drawn.expect = expectedWhenGone(shape, role, false);
             }
