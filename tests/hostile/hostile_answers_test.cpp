@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -317,10 +318,12 @@ TEST_F(HostileAnswers, ContentWithoutItsCategoriesOrArticlesIsRefusedAndTold) {
     ASSERT_FALSE(contentPath.empty()) << "no launch content asked for";
     const auto honest = platform::parseJson(zvtest::post(server_->domainURL() + contentPath.substr(std::string("/6.0/").size())));
     ASSERT_TRUE(honest && honest->contains("skeleton") && (*honest)["json"].size() > 1);
+    // "N categories, M articles" of a run's summary.
     const auto summary = [](const std::string& out) {
-        const size_t at = out.find(" categories, ");
-        return at == std::string::npos ? std::string() : out.substr(out.rfind('\n', at) + 1, out.find('\n', at) - out.rfind('\n', at) - 1);
+        std::smatch found;
+        return std::regex_search(out, found, std::regex(R"(\d+ categories, \d+ articles)")) ? found.str() : std::string();
     };
+    ASSERT_FALSE(summary(honestRun.out).empty()) << honestRun.out;
 
     platform::Json cut = *honest;
     cut["json"] = platform::Json::array({(*honest)["json"].front()});
@@ -357,8 +360,9 @@ TEST_F(HostileAnswers, ContentWithoutItsCategoriesOrArticlesIsRefusedAndTold) {
         const std::string home = scratch_.path() + "/kept" + std::to_string(index);
         fs::copy(made, home, fs::copy_options::recursive);
         ASSERT_TRUE(server_->bumpEdition(3, ""));
+        const int asked = server_->hits();
         const auto kept = launch(home, "kept" + std::to_string(index++));
-        ASSERT_GT(server_->hits(), 1) << "not asked for again";
+        ASSERT_GT(server_->hits(), asked) << "not asked for again";
         EXPECT_EQ(kept.exitCode, 0) << kept.out << kept.log.substr(0, 3000);
         EXPECT_EQ(summary(kept.out), summary(honestRun.out)) << kept.out;
         const size_t told = kept.log.find("[APP_STATE] told over the home page: ");
