@@ -209,7 +209,8 @@ bool holdsArticlesWithin(const Json& category) {
 }
 
 // The categories sent beside the skeleton that lists them: every category at the skeleton's top
-// is there (a list cut short is not the publication), and the publication holds an article.
+// is there (a list short of them is not the publication: no transfer broke off, so it is refused
+// as of the wrong shape), and the publication holds an article.
 ZVCheckFinding categoriesBesideSkeleton(const Json& categories, const Json& skeleton) {
     if (!isCategoryList(categories)) return shape("no list of categories");
     if (!isCategoryList(skeleton)) return shape("a skeleton entry that names no category");
@@ -226,7 +227,7 @@ ZVCheckFinding categoriesBesideSkeleton(const Json& categories, const Json& skel
         if (std::find(sent.begin(), sent.end(), platform::textOf(*cid)) == sent.end()) ++missing;
     }
     if (missing)
-        return cutShort(std::to_string(listed - missing) + " of the " + std::to_string(listed) +
+        return shape(std::to_string(listed - missing) + " of the " + std::to_string(listed) +
                         " categories the skeleton lists");
     if (std::none_of(categories.begin(), categories.end(), holdsArticlesWithin))
         return nothingInside("categories that hold no article");

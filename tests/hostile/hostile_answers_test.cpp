@@ -341,7 +341,7 @@ TEST_F(HostileAnswers, ContentWithoutItsCategoriesOrArticlesIsRefusedAndTold) {
         platform::Json body;
         ZVRefusal refusal;
     } cases[] = {
-        {"categories cut short of the skeleton's", cut, ZVRefusal::Cut},
+        {"categories cut short of the skeleton's", cut, ZVRefusal::WrongShape},
         {"\"json\" of another type", number, ZVRefusal::WrongShape},
         {"\"json\" missing", missing, ZVRefusal::WrongShape},
         {"no category holding an article", emptied, ZVRefusal::NothingInside},

@@ -444,8 +444,8 @@ TEST(DownloadGate, TheLaunchContentHoldsEveryCategoryItsSkeletonListsWhole) {
     const std::vector<Case> cases = {
         {"[" + news + "," + sport + "]", ZVRefusal::None},
         // A list cut short of the categories the skeleton lists is not the publication.
-        {"[" + news + "]", ZVRefusal::Cut},
-        {"[]", ZVRefusal::Cut},
+        {"[" + news + "]", ZVRefusal::WrongShape},
+        {"[]", ZVRefusal::WrongShape},
         // "json" missing, or of another type: no categories at all.
         {"", ZVRefusal::WrongShape},
         {"12345", ZVRefusal::WrongShape},
