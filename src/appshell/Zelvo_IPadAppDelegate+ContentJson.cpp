@@ -685,6 +685,11 @@ void Zelvo_IPadAppDelegate::categoryDataDownloadDidFinish(ZVCategoryDownloadMana
             const auto failure = manager.failure();
             ZVLog("[APP_STATE] category %s kept offline could not be completed: %s", manager.categoryId().c_str(),
                   failure ? ZVFailureWords::wordsFor(*failure).detail().c_str() : manager.error()->localizedDescription().c_str());
+            // Told as the launch's other refusals are: its kept articles stay shown.
+            if (!bgFetch())
+                tellLaunchRefusalOverHome(ZVFailureWords::wordsOverHome(
+                    ZVFailureWords::wordsFor(failure.value_or(ZVFailure{ZVDownloadKind::Category, *manager.error()})),
+                    ZVShownInstead::KeptContent));
             cleanupMemoryForCategoryDownloader(manager);
             return;
         }

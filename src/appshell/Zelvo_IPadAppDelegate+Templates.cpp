@@ -667,6 +667,12 @@ void Zelvo_IPadAppDelegate::allTemplateDownloadDidFinish(ZVAllTemplateDownloader
             return;
         }
         ZVLog("[APP_STATE] all templates answer holds no design; going on with the cached design");
+        // The refused list is told as the launch's other refusals are, and its stamp is not
+        // taken: the next launch asks for the design again.
+        model().withholdDesignTimeStamp();
+        tellLaunchRefusalOverHome(ZVFailureWords::wordsOverHome(
+            ZVFailureWords::wordsFor(failure.value_or(ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::WrongShape})),
+            ZVShownInstead::KeptDesign));
         recievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*cached), false);
         launchFlags(*this)->templatesReady = 1;
         loadGenericHomePageIfNotLoaded();

@@ -187,19 +187,66 @@ ZVCheckFinding articleListCheck(const ZVDownloadAnswer&, const Json* value) {
     return isArticleList(*value) ? passes() : shape("a list entry that is no article's record");
 }
 
+bool isCategoryList(const Json& list) {
+    return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& c) {
+               return c.is_object() && platform::objectForKey(c, "cid");
+           });
+}
+
+bool holdsArticles(const Json& category) {
+    const Json* cid = platform::objectForKey(category, "cid");
+    const Json* list = cid ? platform::arrayForKey(category, platform::textOf(*cid)) : nullptr;
+    return list && !list->empty();
+}
+
+// A category holds articles in its own list or in one of its subcategories'.
+bool holdsArticlesWithin(const Json& category) {
+    if (holdsArticles(category)) return true;
+    if (const Json* subcats = platform::arrayForKey(category, "subcats"))
+        for (const Json& sub : *subcats)
+            if (sub.is_object() && holdsArticles(sub)) return true;
+    return false;
+}
+
+// The categories sent beside the skeleton that lists them: every category at the skeleton's top
+// is there (a list short of them is not the publication: no transfer broke off, so it is refused
+// as of the wrong shape), and the publication holds an article.
+ZVCheckFinding categoriesBesideSkeleton(const Json& categories, const Json& skeleton) {
+    if (!isCategoryList(categories)) return shape("no list of categories");
+    if (!isCategoryList(skeleton)) return shape("a skeleton entry that names no category");
+    std::vector<std::string> sent;
+    for (const Json& category : categories) {
+        sent.push_back(platform::textOf(*platform::objectForKey(category, "cid")));
+        const Json* articles = platform::objectForKey(category, sent.back());
+        if (articles && !isArticleList(*articles)) return shape("a category whose articles are not all articles' records");
+    }
+    size_t listed = 0, missing = 0;
+    for (const Json& entry : skeleton) {
+        const Json* cid = platform::objectForKey(entry, "cid");
+        ++listed;
+        if (std::find(sent.begin(), sent.end(), platform::textOf(*cid)) == sent.end()) ++missing;
+    }
+    if (missing)
+        return shape(std::to_string(listed - missing) + " of the " + std::to_string(listed) +
+                        " categories the skeleton lists");
+    if (std::none_of(categories.begin(), categories.end(), holdsArticlesWithin))
+        return nothingInside("categories that hold no article");
+    return passes();
+}
+
+// The skeleton beside an answer's "json", when the answer has one.
+const Json* skeletonOf(const Json& value) { return value.is_object() ? platform::objectForKey(value, "skeleton") : nullptr; }
+
 // A category's answer: {"json": the category asked for, holding its list of articles}, or a
 // "json" that is empty or null (the category is gone). The root list ("-1") is a list of
-// categories, bare or under "json".
+// categories, bare or under "json" (beside its skeleton, the whole of it).
 ZVCheckFinding categoryCheck(const ZVDownloadAnswer& answer, const Json* value) {
     if (!value) return shape("no category");
-    const auto isCategoryList = [](const Json& list) {
-        return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& c) {
-                   return c.is_object() && platform::objectForKey(c, "cid");
-               });
-    };
     if (answer.name == "-1") {
         if (isCategoryList(*value)) return passes();
         const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
+        const Json* skeleton = skeletonOf(*value);
+        if (json && skeleton && skeleton->is_array()) return categoriesBesideSkeleton(*json, *skeleton);
         return json && isCategoryList(*json) ? passes() : shape("no list of categories");
     }
     const Json* json = value->is_object() ? platform::objectForKey(*value, "json") : nullptr;
@@ -215,6 +262,24 @@ ZVCheckFinding categoryCheck(const ZVDownloadAnswer& answer, const Json* value) 
     if (articles && !isArticleList(*articles)) return shape("a category whose articles are not all articles' records");
     if (!articles && !platform::arrayForKey(*json, "subcats")) return shape("a category without its articles");
     return passes();
+}
+
+// The launch's content: beside the skeleton, "json" holds the categories it lists (or the one
+// category asked for), whole. Other content answers (a report, a list of comments) are their
+// caller's to read.
+ZVCheckFinding contentCheck(const ZVDownloadAnswer& answer, const Json* value) {
+    const Json* skeleton = value ? skeletonOf(*value) : nullptr;
+    if (!skeleton) return passes();
+    if (!skeleton->is_array()) return shape("a \"skeleton\" that is no list");
+    const Json* json = platform::objectForKey(*value, "json");
+    if (!json) return shape("no \"json\" beside the skeleton");
+    if (json->is_array()) return categoriesBesideSkeleton(*json, *skeleton);
+    // A launch whose category is gone has nothing to show.
+    if (json->is_null() || (json->is_object() && json->empty())) return shape("no category beside the skeleton");
+    ZVDownloadAnswer category = answer;
+    category.name.clear();
+    if (ZVCheckFinding one = categoryCheck(category, value); !one.passed()) return one;
+    return holdsArticlesWithin(*json) ? passes() : nothingInside("a category that holds no article");
 }
 
 // The names of one page kind's templates: a list (what is no name in it the caller drops).
@@ -466,12 +531,6 @@ bool templatesListHoldsNothing(const ZVDownloadAnswer&, const Json& value) {
 // The ads are an object of ads; a list is the server's "no interstitial ad", a state.
 bool adsHoldNothing(const ZVDownloadAnswer&, const Json& value) { return value.is_object() && value.empty(); }
 
-bool holdsArticles(const Json& category) {
-    const Json* cid = platform::objectForKey(category, "cid");
-    const Json* list = cid ? platform::arrayForKey(category, platform::textOf(*cid)) : nullptr;
-    return list && !list->empty();
-}
-
 // A category the server still lists (its "json" is a category, not null or empty: gone) holds
 // articles, in its own list or its subcategories'; the root list ("-1") lists categories.
 bool categoryHoldsNothing(const ZVDownloadAnswer& answer, const Json& value) {
@@ -479,11 +538,7 @@ bool categoryHoldsNothing(const ZVDownloadAnswer& answer, const Json& value) {
     const Json* json = value.is_object() ? platform::objectForKey(value, "json") : nullptr;
     if (answer.name == "-1") return (json ? *json : value).is_structured() && (json ? *json : value).empty();
     if (!json || !json->is_object() || json->empty() || !platform::objectForKey(*json, "cid")) return false;
-    if (holdsArticles(*json)) return false;
-    if (const Json* subcats = platform::arrayForKey(*json, "subcats"))
-        for (const Json& sub : *subcats)
-            if (sub.is_object() && holdsArticles(sub)) return false;
-    return true;
+    return !holdsArticlesWithin(*json);
 }
 
 // Whether `value`, an answer of a kind whose empty answer is refused, holds nothing of the kind.
@@ -507,7 +562,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, fontCheck},
     {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, pictureCheck},
     {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, bundleCheck},
-    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, noCheck},
+    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, contentCheck},
     {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, adsHoldNothing}, false, adsCheck},
     {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, favouritesCheck},
     {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, documentCheck},

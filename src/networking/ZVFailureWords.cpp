@@ -388,6 +388,7 @@ ZVFailureText wordsOverHome(const ZVFailureText& cause, ZVShownInstead instead) 
     switch (instead) {
         case ZVShownInstead::KeptContent: break;
         case ZVShownInstead::KeptDesignFiles: message = "KeptDesignFilesMsg"; break;
+        case ZVShownInstead::KeptDesign: message = "KeptDesignMsg"; break;
         case ZVShownInstead::NothingKept: message = "NothingKeptMsg"; break;
     }
     return Words{cause.titleKey(), message, cause.detail(), cause.pageReason()}.text();

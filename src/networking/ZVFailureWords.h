@@ -108,6 +108,7 @@ enum class ZVLaunchRefusal {
 enum class ZVShownInstead {
     KeptContent,      // the content kept from before
     KeptDesignFiles,  // the design's common files kept from before
+    KeptDesign,       // the design (its templates) kept from before
     NothingKept,      // a first launch: nothing was kept; the pages show without it
 };
 

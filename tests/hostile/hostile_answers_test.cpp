@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,107 @@ TEST_F(HostileAnswers, ATemplatesListWithoutAPageKindEndsAFirstLaunchAtOnce) {
             EXPECT_EQ(next.exitCode, 0) << next.out;
             EXPECT_GT(countOf(server_->requestPaths(), "getAllActiveTmpl"), asked) << "the list was not asked for again";
         }
+// The launch's content from its own shape with one part changed: its categories cut short of
+// those its skeleton lists, "json" of another type or missing, every article list emptied. A first
+// launch says at once that it cannot go on, in the failure's words; a launch from the cache
+// keeps the categories and articles it had and tells the refusal over its home page.
+TEST_F(HostileAnswers, ContentWithoutItsCategoriesOrArticlesIsRefusedAndTold) {
+    const std::string net = zvtest::samplePublication().netId;
+    const std::string made = scratch_.path() + "/made";
+    const auto honestRun = launch(made, "made");
+    ASSERT_EQ(honestRun.exitCode, 0) << honestRun.out;
+    std::string contentPath;
+    for (const auto& path : server_->requestPaths())
+        if (path.find("/getjson/jsonObject/" + net + "/-1") != std::string::npos) contentPath = path.substr(0, path.find('?'));
+    ASSERT_FALSE(contentPath.empty()) << "no launch content asked for";
+    const auto honest = platform::parseJson(zvtest::post(server_->domainURL() + contentPath.substr(std::string("/6.0/").size())));
+    ASSERT_TRUE(honest && honest->contains("skeleton") && (*honest)["json"].size() > 1);
+    // "N categories, M articles" of a run's summary.
+    const auto summary = [](const std::string& out) {
+        std::smatch found;
+        return std::regex_search(out, found, std::regex(R"(\d+ categories, \d+ articles)")) ? found.str() : std::string();
+    };
+    ASSERT_FALSE(summary(honestRun.out).empty()) << honestRun.out;
+
+    platform::Json cut = *honest;
+    cut["json"] = platform::Json::array({(*honest)["json"].front()});
+    platform::Json number = *honest;
+    number["json"] = 12345;
+    platform::Json missing = *honest;
+    missing.erase("json");
+    platform::Json emptied = *honest;
+    for (auto& category : emptied["json"]) {
+        category[platform::textOf(category["cid"])] = platform::Json::array();
+        for (auto& sub : category["subcats"]) sub[platform::textOf(sub["cid"])] = platform::Json::array();
+    }
+    const struct {
+        const char* what;
+        platform::Json body;
+        ZVRefusal refusal;
+    } cases[] = {
+        {"categories cut short of the skeleton's", cut, ZVRefusal::WrongShape},
+        {"\"json\" of another type", number, ZVRefusal::WrongShape},
+        {"\"json\" missing", missing, ZVRefusal::WrongShape},
+        {"no category holding an article", emptied, ZVRefusal::NothingInside},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string words = ZVFailureWords::wordsFor({ZVDownloadKind::Content, std::nullopt, 200, c.refusal}).detail();
+        server_->setRoute(HostileRoute{contentPath, Misbehaviour::Text, c.body.dump()});
+        const auto first = launch(scratch_.path() + "/first" + std::to_string(index), "first" + std::to_string(index));
+        ASSERT_GT(server_->hits(), 0) << "not asked for";
+        EXPECT_EQ(first.exitCode, kLaunchFailureExit) << first.out << first.log.substr(0, 3000);
+        EXPECT_NE(first.out.find(words), std::string::npos) << "not told as \"" << words << "\"\n" << first.out;
+        EXPECT_EQ(first.out.find("Slow connection"), std::string::npos) << first.out;
+
+        const std::string home = scratch_.path() + "/kept" + std::to_string(index);
+        fs::copy(made, home, fs::copy_options::recursive);
+        ASSERT_TRUE(server_->bumpEdition(3, ""));
+        const int asked = server_->hits();
+        const auto kept = launch(home, "kept" + std::to_string(index++));
+        ASSERT_GT(server_->hits(), asked) << "not asked for again";
+        EXPECT_EQ(kept.exitCode, 0) << kept.out << kept.log.substr(0, 3000);
+        EXPECT_EQ(summary(kept.out), summary(honestRun.out)) << kept.out;
+        const size_t told = kept.log.find("[APP_STATE] told over the home page: ");
+        ASSERT_NE(told, std::string::npos) << kept.log.substr(0, 6000);
+        EXPECT_NE(kept.log.find(words, told), std::string::npos) << "not told as \"" << words << "\"";
+    }
+}
+
+// A relaunch whose templates list, announced as new, is refused goes on with the design it kept,
+// says so over its home page, and takes nothing of the list: the next launch asks for it again.
+TEST_F(HostileAnswers, ARefusedTemplatesListOfARelaunchIsToldAndAskedForAgain) {
+    const std::string home = scratch_.path() + "/home";
+    ASSERT_EQ(launch(home, "first").exitCode, 0);
+    const std::string route = "/6.0/getjson/getAllActiveTmpl/" + zvtest::samplePublication().netId;
+    const struct {
+        const char* what;
+        std::string body;
+        ZVRefusal refusal;
+    } cases[] = {
+        {"an empty object", "{}", ZVRefusal::NothingInside},
+        {"templates of the wrong shape", R"({"header":"x","templates":"x"})", ZVRefusal::WrongShape},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server_->bumpEdition(4, ""));
+        server_->setRoute(HostileRoute{route, Misbehaviour::Text, c.body});
+        const auto run = launch(home, "refused" + std::to_string(index++));
+        ASSERT_GT(server_->hits(), 0) << "not asked for";
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.log.substr(0, 3000);
+        const std::string words = ZVFailureWords::wordsFor({ZVDownloadKind::TemplatesList, std::nullopt, 200, c.refusal}).detail();
+        const size_t told = run.log.find("[APP_STATE] told over the home page: ");
+        ASSERT_NE(told, std::string::npos) << run.log.substr(0, 6000);
+        EXPECT_NE(run.log.find(words, told), std::string::npos) << "not told as \"" << words << "\"";
+        EXPECT_NE(run.log.find("design kept from before", told), std::string::npos) << run.log.substr(told, 400);
+
+        server_->setRoute(std::nullopt);
+        const size_t asked = countOf(server_->requestPaths(), "getAllActiveTmpl");
+        const auto next = launch(home, "next" + std::to_string(index));
+        EXPECT_EQ(next.exitCode, 0) << next.out;
+        EXPECT_GT(countOf(server_->requestPaths(), "getAllActiveTmpl"), asked) << "the list was not asked for again";
     }
 }
 

@@ -117,6 +117,7 @@ TEST_F(HostileTopUp, AKeptCategorySurvivesABadTopUpAndReadsOffline) {
         ASSERT_GT(asked, 0) << "the kept category was not topped up";
         EXPECT_NE(run.log.find("category " + kKept + " kept offline could not be completed"), std::string::npos)
             << run.log.substr(0, 6000);
+        EXPECT_NE(run.log.find("[APP_STATE] told over the home page: "), std::string::npos) << "the refusal was not told";
         EXPECT_FALSE(cacheHolds("maintenance")) << "the bad answer was stored";
         // What the content brought of the kept category stays in every stored copy of it: the
         // launch's 20 of the Archive at least.

@@ -28,6 +28,7 @@ enum class Role {
     Record,  // a record of the kind's: left out, of another type or emptied, refused
     Items,   // where the kind's items are: left out or of another type refused; emptied, as the row says
     Name,    // names what was asked for: left out, refused; nothing else is drawn for it
+    Whole,   // a list another part of the answer counts: shorter, emptied, left out or of another type, refused
 };
 
 struct Shape {
@@ -152,7 +153,8 @@ inline Expect expectedWhenGone(const Shape& shape, Role role, bool emptied) {
         case Role::Typed: return Expect::Taken;
         case Role::Needed: return emptied ? Expect::Taken : Expect::Refused;
         case Role::Record:
-        case Role::Name: return Expect::Refused;
+        case Role::Name:
+        case Role::Whole: return Expect::Refused;
         case Role::Items:
             if (!emptied) return Expect::Refused;
             return ZVDownloadGate::ruleFor(shape.kind).empty.refused ? Expect::RefusedAsEmpty : Expect::Taken;
@@ -204,7 +206,7 @@ inline std::optional<Drawn> draw(const Shape& shape, std::mt19937& random, std::
                 if (!keyIsWild(shape, last)) return std::nullopt;
                 part->erase(last.back());
             }
-            drawn.expect = Expect::Taken;
+            drawn.expect = role == Role::Whole ? Expect::Refused : Expect::Taken;
             break;
         }
         case Change::LeftOut: {
@@ -213,7 +215,8 @@ inline std::optional<Drawn> draw(const Shape& shape, std::mt19937& random, std::
             parent->erase(path.back());
             if (keyIsWild(shape, path)) {
                 // One of a list's entries: the list is shorter, or empty.
-                drawn.expect = parent->empty() ? expectedWhenGone(shape, roleOf(shape, parentPath), true) : Expect::Taken;
+                const Role list = roleOf(shape, parentPath);
+                drawn.expect = parent->empty() || list == Role::Whole ? expectedWhenGone(shape, list, true) : Expect::Taken;
             } else {
                 drawn.expect = expectedWhenGone(shape, role, false);
             }

@@ -257,31 +257,23 @@ TEST_F(JsonAnswerTest, WholeObjectWithFetchKeepsTheArticlesOfEveryCategory) {
     EXPECT_TRUE(contentFlag());
 }
 
-// A well-formed answer that holds no categories leaves the content of the last good answer, in
-// memory and on disk, and the launch goes on with it.
-TEST_F(JsonAnswerTest, AnAnswerWithoutCategoriesKeepsTheContentHeld) {
-    const std::string n = netId();
-    for (const char* body : {R"({"skeleton":[],"json":[]})", R"({"skeleton":[{"cid":1}]})"}) {
+// An answer that holds no categories, or none its skeleton lists, is no content: a first launch,
+// with nothing held, takes nothing of it and does not go on as if content had come (a launch
+// that holds content keeps it: BadAnswersKeepTheLastGoodCopy).
+TEST_F(JsonAnswerTest, AFirstLaunchTakesNothingOfAnAnswerWithoutCategories) {
+    const std::string stored = ZVCache::sharedCache().getJSONDataStoredPath();
+    for (const char* body : {R"({"skeleton":[],"json":[]})", R"({"skeleton":[{"cid":1}]})", R"({"skeleton":[{"cid":1}],"json":[{"cid":1,"1":[]}]})"}) {
         SCOPED_TRACE(body);
+        model().setDataSource(Json::array());
+        platform::removePath(stored);
         app().setRequestType(std::make_shared<RequestType>());
-        const Json previous = seedPreviousContent();
-        const auto previousSkeleton = cached(kSkeletonStoredPath);
         server->clearRouteKnobs();
-        server->addRouteKnob({.path = path("getjson/jsonObject/" + n), .body = body});
-        request(Json{{"contentOnLaunch", "all"}}, "categories/" + n);
-        EXPECT_EQ(model().dataSource(), previous);
-        EXPECT_EQ(cached(kJsonStoredPath), previous);
-        EXPECT_EQ(cached(kSkeletonStoredPath), previousSkeleton);
-        EXPECT_TRUE(contentFlag());
-        EXPECT_TRUE(categoryFlag());
+        server->addRouteKnob({.path = path("getjson/jsonObject/" + netId()), .body = body});
+        request(Json{{"contentOnLaunch", "all"}}, "categories/" + netId());
+        EXPECT_EQ(model().dataSource(), Json::array());
+        EXPECT_FALSE(platform::fileExists(stored));
+        EXPECT_FALSE(contentFlag());
     }
-    // Nothing held before (a first launch): the empty answer is the content.
-    model().setDataSource(Json::array());
-    ASSERT_TRUE(platform::removePath(ZVCache::sharedCache().getJSONDataStoredPath()));
-    app().setRequestType(std::make_shared<RequestType>());
-    request(Json{{"contentOnLaunch", "all"}}, "categories/" + n);
-    EXPECT_EQ(model().dataSource(), Json::array());
-    EXPECT_TRUE(contentFlag());
 }
 
 TEST_F(JsonAnswerTest, SkeletonAnswerIsTheModelUntilCategoriesArrive) {
@@ -330,6 +322,8 @@ TEST_F(JsonAnswerTest, BadAnswersKeepTheLastGoodCopy) {
         {"HTML error page", "all", "getjson/jsonObject/" + n, {.status = 404, .body = "<html>no</html>", .contentType = "text/html"}},
         {"array for a complete request", "all", "getjson/jsonObject/" + n, {.body = R"([{"cid":1}])"}},
         {"dictionary without a skeleton", "all", "getjson/jsonObject/" + n, {.body = R"({"json":[]})"}},
+        {"no categories", "all", "getjson/jsonObject/" + n, {.body = R"({"skeleton":[],"json":[]})"}},
+        {"a skeleton without its categories", "all", "getjson/jsonObject/" + n, {.body = R"({"skeleton":[{"cid":1}]})"}},
         {"not JSON", "all", "getjson/jsonObject/" + n, {.body = "garbage"}},
         {"dictionary for a skeleton request", "none", "getjson/skeleton/" + n, {.body = R"({"json":[],"skeleton":[]})"}},
         {"dropped", "all", "getjson/jsonObject/" + n, {.drop = true}},
@@ -452,8 +446,8 @@ TEST_F(ProfileTest, OnlyTheSignedInProviderTakesTheProfileAndItsTokensStay) {
 
 TEST_F(ProfileTest, ContentAnswerCarriesTheProfileIntoTheKeychainStore) {
     signIn(Json{{"access_token", "tok-9"}});
-    const Json answer = {{"json", Json::array()},
-                         {"skeleton", Json::array()},
+    const Json answer = {{"json", Json::array({Json{{"cid", 1}, {"1", Json::array({Json{{"item_id", "1"}}})}}})},
+                         {"skeleton", Json::array({Json{{"cid", 1}}})},
                          {"context", {{"provider", "platform"}, {"profile", {{"_ZLUserId", 42}, {"nick", nullptr}}}}}};
     server->addRouteKnob({.path = path("getjson/jsonObject/" + netId()), .body = answer.dump()});
     setSettings(Json{{"contentOnLaunch", "all"}});

@@ -74,7 +74,7 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::Picture, "image/png", png(), "http://h/resources_6.0.x/1/images/a.png"},
         {ZVDownloadKind::Bundle, "application/zip", "PK\x03\x04" + std::string(100, 'z') + "PK\x05\x06" + std::string(18, '\0'),
          "http://h/resources_6.0.x/1/bundle/common.zip"},
-        {ZVDownloadKind::Content, "application/json", R"({"skeleton":[{"cid":"1"}],"json":[{"cid":"1"}]})"},
+        {ZVDownloadKind::Content, "application/json", R"({"skeleton":[{"cid":"1"}],"json":[{"cid":"1","1":[{"item_id":"2"}]}]})"},
         {ZVDownloadKind::Ads, "application/json", R"({"banner":{"ad_type":"2","images":[{"link":"http://h/a.png"}]}})"},
         {ZVDownloadKind::Favourites, "application/json", R"([{"item_id":"1"}])"},
         {ZVDownloadKind::Document, "application/pdf", pdf(), "/docs/abc_@$#_report.pdf"},
@@ -429,6 +429,49 @@ TEST(DownloadGate, EachRowTakesOnlyItsKindAndRefusesInTheClassOfWhatWasWrong) {
         EXPECT_EQ(verdict.refusal, c.refusal) << nameOf(c.kind) << " judged " << c.body.substr(0, 60) << ": " << verdict.reason;
         EXPECT_EQ(judgedInAFile(c.kind, answer).refusal, c.refusal) << nameOf(c.kind) << " from a file";
     }
+}
+
+// The launch's content: a skeleton listing two categories beside "json", the categories sent.
+TEST(DownloadGate, TheLaunchContentHoldsEveryCategoryItsSkeletonListsWhole) {
+    const std::string skeleton = R"("skeleton":[{"cid":1,"subcats":[]},{"cid":2,"subcats":[{"cid":3}]}])";
+    const std::string news = R"({"cid":1,"category_title":"News","1":[{"item_id":"10"}]})";
+    const std::string sport = R"({"cid":2,"category_title":"Sp\ud83d","2":[],"subcats":[{"cid":3,"3":[{"item_id":"30"}]}]})";
+    const auto content = [&](const std::string& json) { return "{" + skeleton + (json.empty() ? "" : ",\"json\":" + json) + "}"; };
+    struct Case {
+        std::string json;
+        ZVRefusal refusal;
+    };
+    const std::vector<Case> cases = {
+        {"[" + news + "," + sport + "]", ZVRefusal::None},
+        // A list cut short of the categories the skeleton lists is not the publication.
+        {"[" + news + "]", ZVRefusal::WrongShape},
+        {"[]", ZVRefusal::WrongShape},
+        // "json" missing, or of another type: no categories at all.
+        {"", ZVRefusal::WrongShape},
+        {"12345", ZVRefusal::WrongShape},
+        {"null", ZVRefusal::WrongShape},
+        {R"("none")", ZVRefusal::WrongShape},
+        {R"({"a":1})", ZVRefusal::WrongShape},
+        {R"(["x"])", ZVRefusal::WrongShape},
+        // Every category there, none holding an article.
+        {R"([{"cid":1,"1":[]},{"cid":2,"2":[],"subcats":[{"cid":3,"3":[]}]}])", ZVRefusal::NothingInside},
+        // One category asked for, beside the skeleton: whole, or gone.
+        {news, ZVRefusal::None},
+        {R"({"cid":1,"1":[]})", ZVRefusal::NothingInside},
+    };
+    for (const auto& c : cases) {
+        const std::string body = content(c.json);
+        const ZVDownloadAnswer answer{200, "application/json", body, -1, "http://h/6.0/getjson/jsonObject/1/-1/0/20"};
+        EXPECT_EQ(ZVDownloadGate::judge(ZVDownloadKind::Content, answer).refusal, c.refusal) << body;
+        // The root category asked for by itself is judged by the same rule.
+        if (c.json.empty() || c.json.front() == '[') {
+            EXPECT_EQ(ZVDownloadGate::judge(ZVDownloadKind::Category, {200, "application/json", body, -1, "-1"}).refusal, c.refusal)
+                << "root category " << body;
+        }
+    }
+    // A skeleton alone, and content that is no launch answer, are their callers' to read.
+    EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::Content, {200, "application/json", R"([{"cid":1}])", -1, ""}).accepted());
+    EXPECT_TRUE(ZVDownloadGate::judge(ZVDownloadKind::Content, {200, "application/json", R"({"comments":[]})", -1, ""}).accepted());
 }
 
 TEST(DownloadGate, ResourceKindsComeFromTheAddress) {

@@ -167,6 +167,7 @@ TEST(FailureWords, TableTestWhatIsShownInsteadIsTrue) {
     } cases[] = {
         {ZVShownInstead::KeptContent, "KeptContentShownMsg"},
         {ZVShownInstead::KeptDesignFiles, "KeptDesignFilesMsg"},
+        {ZVShownInstead::KeptDesign, "KeptDesignMsg"},
         {ZVShownInstead::NothingKept, "NothingKeptMsg"},
     };
     for (const auto& c : cases) {
