@@ -275,6 +275,7 @@ void Zelvo_IPadAppDelegate::launchAppFromForeground() {
     if (reachable && isNewVersion()) {
         setCurrentVersionToUserDefault();
         clearCachedData(true, true);
+        setNeedToShowCancelButtonOnNetworkError(false);
         nav->popToRootViewControllerAnimated(true);
         ZVLog("Sent sync call in requestPageFromStarting");
         requestPageFromStartingWipingCache();

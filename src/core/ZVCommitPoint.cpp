@@ -123,6 +123,9 @@ void clear(const std::string& path, const char* why) {
 
 // The stage of the stamps, made a folder when it is anything else.
 bool makeStageFolder() {
+    // No stamp can be kept where the stamps' folder is a file or a link: it goes, and is logged.
+    if (const Kind kind = kindOf(stampFolder()); kind != Kind::Folder && kind != Kind::Missing)
+        clear(stampFolder(), "it stands where the stamps' folder belongs");
     const std::string folder = stageFolder();
     const Kind kind = kindOf(folder);
     if (kind == Kind::Folder) return true;

@@ -13,6 +13,8 @@
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 
+#include <set>
+
 using platform::Json;
 
 namespace {
@@ -22,6 +24,19 @@ constexpr long long kUnknownCategoryCount = 20;
 bool hasCid(const Json& dict, const std::string& categoryId) {
     const Json* cid = platform::objectForKey(dict, "cid");
     return cid && platform::textOf(*cid) == categoryId;
+}
+
+std::string itemIdOf(const Json& article) {
+    const Json* id = article.is_object() ? platform::objectForKey(article, "item_id") : nullptr;
+    return id && !id->is_null() ? platform::textOf(*id) : std::string();
+}
+
+// The number of articles a background fetch asks for: as many as the category holds, 20 when it
+// is not kept.
+long long fetchedCount(const std::optional<Json>& kept, const std::string& categoryId) {
+    if (!kept) return kUnknownCategoryCount;
+    const Json* list = platform::objectForKey(*kept, categoryId);
+    return list && list->is_array() ? static_cast<long long>(list->size()) : 0;
 }
 
 }  // namespace
@@ -37,14 +52,9 @@ std::optional<Json> ZVArticlesDownloader::getCategoryForID(const std::string& ca
 std::string ZVArticlesDownloader::articlesURL() const {
     std::string paging;
     if (ZVShellSeam::bgFetch()) {
-        long long count = kUnknownCategoryCount;
         auto& model = ZVDataSourceManager::sharedInstance();
-        if (auto root = model.getCategoryJsonWithID(categoryId))
-            if (auto category = getCategoryForID(categoryId, *root)) {
-                const Json* list = platform::objectForKey(*category, categoryId);
-                count = list && list->is_array() ? static_cast<long long>(list->size()) : 0;
-            }
-        paging = "/0/" + std::to_string(count);
+        const auto root = model.getCategoryJsonWithID(categoryId);
+        paging = "/0/" + std::to_string(fetchedCount(root ? getCategoryForID(categoryId, *root) : std::nullopt, categoryId));
     }
     return ZVEndpoints::current().articles(categoryId, paging);
 }
@@ -77,8 +87,65 @@ void ZVArticlesDownloader::main() {
     }
     const Json& answer = result.value();
     ZVLog("Request downloaded successfully for URL: %s", url.c_str());
-    storeArticles(answer);
+    if (!ZVShellSeam::bgFetch()) {
+        storeArticles(answer);
+        reportToFacade(true);
+        return;
+    }
+    std::string why;
+    const auto list = wholeFetchedList(answer, &why);
+    if (!list) {
+        // Less than the category kept: the fetch fails, the kept articles stay, the next one asks again.
+        ZVFailure failure = result.failure();
+        failure.refusal = ZVRefusal::NotItsKind;
+        keepFailure(failure);
+        ZVLog("[NETWORK_STATE] Articles of category %s: %s; the content stays", categoryId.c_str(), why.c_str());
+        setError(ZVPlatformRequest::downloadError(true));
+        reportToFacade(false);
+        return;
+    }
+    storeArticles(*list);
     reportToFacade(true);
+}
+
+Json ZVArticlesDownloader::listToStore(const Json& answer, const Json* kept, long long asked) {
+    Json list = answer;
+    if (!list.is_array() || !kept || !kept->is_array() || static_cast<long long>(list.size()) < asked) return list;
+    std::set<std::string> named;
+    for (const Json& article : list) named.insert(itemIdOf(article));
+    for (const Json& article : *kept) {
+        const std::string id = itemIdOf(article);
+        if (id.empty() || named.insert(id).second) list.push_back(article);
+    }
+    return list;
+}
+
+std::optional<Json> ZVArticlesDownloader::wholeFetchedList(const Json& answer, std::string* why) const {
+    auto& model = ZVDataSourceManager::sharedInstance();
+    // As many were asked for as articlesURL found; the kept list is found through the root.
+    const auto asked = model.getCategoryJsonWithID(categoryId);
+    const long long count = fetchedCount(asked ? getCategoryForID(categoryId, *asked) : std::nullopt, categoryId);
+    const auto root = model.getCategoryJsonWithID(rootCategoryId.empty() ? categoryId : rootCategoryId);
+    const auto kept = root ? getCategoryForID(categoryId, *root) : std::nullopt;
+    const Json* keptList = kept ? platform::objectForKey(*kept, categoryId) : nullptr;
+    Json list = listToStore(answer, keptList, count);
+    if (!root || !kept) return list;
+    // The category's record as it would be stored, judged by the rule every answer that replaces a
+    // kept category goes through.
+    Json candidate = *root;
+    if (hasCid(candidate, categoryId)) {
+        candidate[categoryId] = list;
+    } else if (Json* subcats = platform::objectForKey(candidate, "subcats"); subcats && subcats->is_array()) {
+        for (Json& sub : *subcats)
+            if (hasCid(sub, categoryId)) sub[categoryId] = list;
+    }
+    const Json* rootCid = platform::objectForKey(*root, "cid");
+    const std::string rootId = rootCid ? platform::textOf(*rootCid) : categoryId;
+    if (const auto refusal = ZVCategoryDownloader::lessThanKept(rootId, candidate, &*root)) {
+        if (why) *why = refusal->reason;
+        return std::nullopt;
+    }
+    return list;
 }
 
 bool ZVArticlesDownloader::storeArticles(const Json& list) {

@@ -24,6 +24,10 @@ public:
     static std::optional<platform::Json> getCategoryForID(const std::string& categoryId, const platform::Json& category);
     // The request URL (a background fetch asks for as many items as the category holds, 20 when unknown).
     std::string articlesURL() const;
+    // What a background fetch stores of a category's articles when the server answered its first
+    // `asked` of them with `answer`: a page as full as asked may end before the category does, so
+    // the kept articles (`kept`, null for none) it does not name follow it, in their order.
+    static platform::Json listToStore(const platform::Json& answer, const platform::Json* kept, long long asked);
     // Reports the end to the facade once (later calls do nothing).
     void reportToFacade(bool success);
 
@@ -32,5 +36,8 @@ protected:
 
 private:
     bool storeArticles(const platform::Json& list);
+    // The list a background fetch stores for the category, judged against the category kept: a
+    // list that holds less than is kept while the server still lists the category is refused.
+    std::optional<platform::Json> wholeFetchedList(const platform::Json& answer, std::string* why) const;
     std::atomic<bool> reported_{false};
 };

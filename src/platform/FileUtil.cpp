@@ -1,5 +1,8 @@
 #include "platform/FileUtil.h"
 
+#include "platform/Paths.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +145,32 @@ size_t removeLeftoverTemporaryFiles(const std::string& folder) {
 }
 
 namespace {
+
+// Whether a file at `path`, below the home folder as named, would land outside it: a link on the
+// way (a folder of the home replaced by a link) leads the write elsewhere.
+bool leadsOutOfTheHome(const std::string& path) {
+    const std::string root = Paths::homeRoot();
+    if (root.empty()) return false;
+    std::error_code ec;
+    const fs::path named = fs::absolute(path, ec).lexically_normal();
+    const fs::path home = fs::absolute(root, ec).lexically_normal();
+    if (ec) return false;
+    const auto [end, at] = std::mismatch(home.begin(), home.end(), named.begin(), named.end());
+    if (end != home.end() && !end->empty()) return false;  // not below the home folder
+    const fs::path realHome = fs::weakly_canonical(home, ec);
+    if (ec) return false;
+    const fs::path realFolder = fs::weakly_canonical(named.parent_path(), ec);
+    if (ec) return true;
+    const auto [homeEnd, folderAt] = std::mismatch(realHome.begin(), realHome.end(), realFolder.begin(), realFolder.end());
+    return homeEnd != realHome.end() && !homeEnd->empty();
+}
+
+bool refusedOutOfTheHome(const std::string& path, std::string* error) {
+    if (!leadsOutOfTheHome(path)) return false;
+    setError(error, "cannot write " + path + ": a link on its way leads out of the home folder");
+    return true;
+}
+
 enum class Durability { Flushed, Replaced };
 
 bool replaceFile(const std::string& path, std::string_view bytes, std::string* error, mode_t mode,
@@ -150,6 +179,7 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string* e
         setError(error, errnoText("cannot write", path, ENOSPC));
         return false;
     }
+    if (refusedOutOfTheHome(path, error)) return false;
     std::string tmpl = path + ".tmp.XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -204,6 +234,7 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
         setError(error, errnoText("cannot write", path, ENOSPC));
         return false;
     }
+    if (refusedOutOfTheHome(path, error)) return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) {
         setError(error, errnoText("cannot open", path, errno));

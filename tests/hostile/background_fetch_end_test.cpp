@@ -194,4 +194,37 @@ TEST_F(BackgroundFetchEnd, ATerminationRequestAtEachRequestOfTheFetchAndItsApply
     EXPECT_GE(heldBeforeTheOutcome, 3u) << "too few requests were held before the run's outcome to show anything";
 }
 
+// The restart that applies a fetch may cache the design's resources again; a run that ends before
+// they are all in (their last request held) keeps the design it had, and the next start without
+// the server shows the fetched edition from the cache.
+TEST_F(BackgroundFetchEnd, ARunEndedBeforeTheRestartCachedTheDesignStillStartsOfflineFromWhatItKept) {
+    const std::string home = scratch_.path() + "/home";
+    int port = 0;
+    {
+        auto server = std::make_unique<sampleserver::SampleServer>(zvtest::samplePublication());
+        server->setLogRequests(false);
+        std::string error;
+        ASSERT_TRUE(server->start(0, &error)) << error;
+        port = server->port();
+        const auto first = hostile::runReader({"--headless", "--time-limit", "120", "--home", home, "--server", server->domainURL()},
+                                              scratch_.path() + "/first", 150);
+        ASSERT_EQ(first.exitCode, 0) << tail(first);
+        server->stop();
+    }
+    auto server = changedServer(port);
+    ASSERT_TRUE(server);
+    // The design's own style sheet is held: the caching of the restart cannot end before the run does.
+    server->addRouteKnob({.method = "GET", .path = "/resources_6.0.x/" + server->publication().netId + "/css/gazette.css",
+                          .bodyBytes = 0, .stallBody = true});
+    const auto fetch = hostile::runReader(fetchArgs(home, *server), scratch_.path() + "/fetch", 150);
+    server->stop();
+    ASSERT_EQ(fetch.exitCode, 0) << tail(fetch);
+    ASSERT_NE(fetch.out.find("background fetch apply: the staged data is in the live cache"), std::string::npos) << tail(fetch);
+
+    const auto offline = hostile::runReader({"--headless", "--time-limit", "60", "--home", home, "--server", server->domainURL()},
+                                            scratch_.path() + "/offline", 90);
+    EXPECT_EQ(offline.exitCode, 0) << tail(offline);
+    EXPECT_NE(offline.out.find("home page written"), std::string::npos) << tail(offline);
+}
+
 }  // namespace bgfetchend

@@ -108,6 +108,38 @@ TEST(FileUtil, FailedWritesLeaveTheOldFile) {
     EXPECT_FALSE(writeFileAtomically(home.path() + "/missing/f", "x", &error));
 }
 
+// A folder of the home replaced by a link leads a write elsewhere: every writer refuses a file whose
+// way leaves the home, and takes one whose link stays inside it.
+TEST(FileUtil, NoWriterFollowsALinkOutOfTheHome) {
+    TemporaryHome home;
+    TemporaryHome elsewhere;  // the previous root (home's) comes back when this one ends
+    Paths::setHomeRoot(home.path());
+    const std::string outside = elsewhere.path() + "/outside";
+    ASSERT_TRUE(createDirectories(outside));
+    ASSERT_TRUE(createDirectories(home.path() + "/caches/kept"));
+    fs::create_directory_symlink(outside, home.path() + "/caches/settings");
+    fs::create_directory_symlink(home.path() + "/caches/kept", home.path() + "/caches/inside");
+    using Writer = bool (*)(const std::string&, std::string_view, std::string*, mode_t);
+    struct Case { const char* name; Writer write; };
+    const Case writers[] = {
+        {"atomic write", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return writeFileAtomically(p, b, e, m); }},
+        {"cache write", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return writeCacheFileAtomically(p, b, e, m); }},
+        {"append", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return appendToFile(p, b, e, m); }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        std::string error;
+        EXPECT_FALSE(writer.write(home.path() + "/caches/settings/a", "x", &error, 0600));
+        EXPECT_NE(error.find("out of the home folder"), std::string::npos) << error;
+        EXPECT_FALSE(writer.write(home.path() + "/caches/settings/new/b", "x", &error, 0600));
+        EXPECT_TRUE(writer.write(home.path() + "/caches/inside/a", "x", &error, 0600)) << error;
+        EXPECT_TRUE(writer.write(home.path() + "/caches/kept/b", "x", &error, 0600)) << error;
+        // Outside the home nothing is judged.
+        EXPECT_TRUE(writer.write(elsewhere.path() + "/c", "x", &error, 0600)) << error;
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST(FileUtil, ReadFileReportsMissingAndFolders) {
     TemporaryHome home;
     std::string error;

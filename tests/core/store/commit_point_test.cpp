@@ -268,6 +268,18 @@ TEST_F(CommitPointTest, WhatStandsInACommittedFilesWayIsClearedOrTheCommitFails)
         {"a folder where the latest status belongs", Road::Stamps, folderAt(latest), true},
         {"a folder where the templates list belongs", Road::Stamps, folderAt(templates + "/All_Template"), true},
         {"a link where the templates list's folder belongs", Road::Stamps, linkAt(templates, true), false},
+        {"a file where the stamps' folder belongs", Road::Stamps,
+         [](CommitPointTest& t) {
+             platform::removePath(t.stamps());
+             t.write(t.stamps(), "a file");
+         },
+         true},
+        {"a link where the stamps' folder belongs", Road::Stamps,
+         [](CommitPointTest& t) {
+             platform::removePath(t.stamps());
+             fs::create_directory_symlink(t.outside(), t.stamps());
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -519,6 +519,64 @@ TEST_F(DownloadsTest, BackgroundFetchAsksForAsManyArticlesAsTheCategoryHolds) {
     ZVUtilities::getAppDelegate().setBgFetch(false);
 }
 
+// A background fetch asks for as many articles as are kept: a page as full as that may end before
+// the category does, and one with fewer than are kept takes articles away. Neither is stored as the
+// whole category.
+TEST_F(DownloadsTest, BackgroundFetchStoresTheWholeCategoryOrKeepsWhatItHas) {
+    const auto items = [](std::initializer_list<const char*> ids) {
+        Json list = Json::array();
+        for (const char* id : ids) list.push_back(Json{{"item_id", id}, {"item_title", std::string("Article ") + id}});
+        return list;
+    };
+    struct Case {
+        const char* name;
+        Json answer;
+        std::optional<Json> stored;  // nothing: refused, the fetch fails and stores nothing
+    };
+    const std::vector<Case> cases = {
+        {"a new article first: the oldest kept one follows", items({"9101", "5002"}), items({"9101", "5002", "5001"})},
+        {"two new articles", items({"9102", "9101"}), items({"9102", "9101", "5002", "5001"})},
+        {"the same articles", items({"5002", "5001"}), items({"5002", "5001"})},
+        {"one article where two are kept", items({"9101"}), std::nullopt},
+        {"no article where two are kept", Json::array(), std::nullopt},
+    };
+    Json roots = samplePublication().categories;
+    roots[0]["101"] = items({"5002", "5001"});
+    // The server still lists the category.
+    ZVDataSourceManager::sharedInstance().setJsonSkeleton(samplePublication().categories);
+    const std::string asked = path("getjson/articles/" + netId() + "/101/0/2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& delegate = ZVUtilities::getAppDelegate();
+        delegate.setBgFetch(false);
+        ZVDataSourceManager::sharedInstance().setDataSource(roots);
+        ASSERT_TRUE(ZVDataSourceManager::sharedInstance().saveJsonData());
+        delegate.setBgFetch(true);
+        ZVCache::sharedCache().removeCompleteBGFetchFolder();
+        shell.networkErrors = 0;
+        server->clearRouteKnobs();
+        server->clearRequests();
+        server->addRouteKnob({.path = asked, .body = c.answer.dump()});
+        facade().requestCategoryForId("101", "101", true);
+        finishArticles();
+        EXPECT_EQ(requestCount(asked), 1u);
+        const auto staged = ZVCache::sharedCache().dataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+        const auto stagedRoots = staged ? platform::parseJson(*staged) : std::nullopt;
+        if (c.stored) {
+            ASSERT_TRUE(stagedRoots && stagedRoots->is_array());
+            EXPECT_EQ((*stagedRoots)[0]["101"], *c.stored);
+            EXPECT_EQ(shell.networkErrors, 0);
+        } else {
+            EXPECT_FALSE(stagedRoots) << *staged;
+            EXPECT_EQ(shell.networkErrors, 1);
+        }
+        delegate.setBgFetch(false);
+        EXPECT_EQ(category("101")["101"], roots[0]["101"]);
+    }
+    ZVCache::sharedCache().removeCompleteBGFetchFolder();
+    ZVDataSourceManager::sharedInstance().setJsonSkeleton(Json::array());
+}
+
 TEST_F(DownloadsTest, BadArticlesAnswersKeepTheArticlesAndAreReportedAsFailures) {
     Json roots = samplePublication().categories;
     roots[0]["101"] = Json::array({Json{{"item_id", "kept"}}});
