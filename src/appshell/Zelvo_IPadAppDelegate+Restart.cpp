@@ -237,10 +237,7 @@ void Zelvo_IPadAppDelegate::pushRefreshedHomePage() {
         nav->setViewControllers({home}, true);
         ZVLog("Refresh Pushed : %s , %zu", nav->className().c_str(), nav->viewControllers().size());
         enableUserInteratcionOfWindow(true);
-        if (!isTemplateAttributesGetDownloaded()) {
-            platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
-            setNeedToShowCancelButtonOnNetworkError(false);
-        }
+        cacheMissingTemplateResources();
         std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
         platform::MainLoop::main().postAfter(0, [weak] {
             if (auto app = weak.lock()) app->setRefreshInProgress(false);
