@@ -56,6 +56,7 @@
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLImageManager.h"
 #include "networking/ZLUserDrivenDesignUpdater.h"
+#include "platform/ui/HeadlessWebView.h"
 #include "platform/ui/PushTransport.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -782,6 +783,96 @@ FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<voi
     return shown ? FetchEnd::Done : FetchEnd::Late;
 }
 
+// How a --step ended.
+enum class StepEnd {
+    Done,        // the home page is shown again and nothing of the step is open
+    NotOffered,  // an install with no design on offer
+    Alert,       // the step ended on an alert (said)
+    Late,        // the time limit passed first
+    Terminated,  // a termination request came
+};
+
+// What the step still waits for: its transfers, its staged or held state, the pictures it queued,
+// the home page; "" when nothing is left running and the home page is shown.
+std::string stepWaitsFor() {
+    auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
+    platform::ViewController* root = windowRoot();
+    if (delegate.refreshInProgress()) return "the content's restart";
+    if (!delegate.isViewAddedToWindow() || !root || root->className() != "ZVContainerViewController") return "the home page";
+    if (ZVCommitPoint::isOpen()) return "its stamps' commit";
+    if (ZVCommitPoint::isHeld()) return "its commit (the last state is held)";
+    if (platform::BackgroundWork::inFlight() > 0) return "its transfers";
+    if (!ZLImageManager::backgroundRunQueued() || ZVDataSource::sharedInstance().getPreloadedImageCount() > 0) return "its pictures";
+    return "";
+}
+
+// An alert the step ended on (the update prompts are offers, not ends), as one line.
+std::optional<std::string> stepAlert() {
+    for (const auto& alert : platform::AlertView::visibleAlerts()) {
+        if (isUpdatePrompt(*alert) || alert->tag() == kUpdateOfferAlertTag) continue;
+        std::string text = alert->title();
+        if (!alert->message().empty()) text += (text.empty() ? "" : ": ") + alert->message();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+    return std::nullopt;
+}
+
+// --step: once the home page is shown, the step a person sets off there — Install on the offered
+// design, the home page's Refresh, or its Refresh from scratch — runs to its end: the home page
+// shown again with nothing of the step left running. Each wait ends at a termination request and
+// at the run's time limit.
+StepEnd runOneStep(platform::MainLoop& loop, const std::string& step, const std::function<void(const std::string&)>& say,
+                   const RunTimeLimit& limit) {
+    const auto asked = [] { return platform::isTerminationRequested(); };
+    if (asked()) return StepEnd::Terminated;
+    if (limit.hasPassed()) return StepEnd::Late;
+    if (step == "install") {
+        std::shared_ptr<platform::AlertView> prompt;
+        for (const auto& alert : platform::AlertView::visibleAlerts())
+            if (alert->delegate() == &ZLUserDrivenDesignUpdater::shared()) prompt = alert;
+        if (!prompt) {
+            say("step install: no design is offered\n");
+            return StepEnd::NotOffered;
+        }
+        say("step install: " + prompt->title() + " → button 1\n");
+        prompt->pressButtonAtIndex(0);
+    } else {
+        ZVViewController* home = homeScreen();
+        platform::WebView* page = home ? home->currentPageWebView() : nullptr;
+        auto* headless = dynamic_cast<platform::HeadlessWebView*>(page);
+        if (!headless) {
+            say("step " + step + ": the home page has no page to send it\n");
+            return StepEnd::Alert;
+        }
+        say("step " + step + ": sent by the home page\n");
+        headless->simulatePageLoad(std::string(kRefreshURL) + (step == "restart" ? "?type=0&tab=all" : "?type=1&tab=all"));
+    }
+    // The step has begun once something of it runs; one that finds nothing to do has ended
+    // within a few seconds of the loop.
+    bool begun = false;
+    const double sentAt = loop.now();
+    loop.runUntil(
+        [&] {
+            if (asked() || limit.hasPassed() || stepAlert()) return true;
+            const bool settled = stepWaitsFor().empty();
+            if (!settled) begun = true;
+            return settled && (begun || loop.now() - sentAt > 3);
+        },
+        24 * 3600);
+    if (asked()) return StepEnd::Terminated;
+    if (auto alert = stepAlert()) {
+        say("step " + step + ": ended on the alert \"" + *alert + "\"\n");
+        return StepEnd::Alert;
+    }
+    if (limit.hasPassed()) {
+        say("step " + step + ": did not end within the time limit (it waits for " + stepWaitsFor() + ")\n");
+        return StepEnd::Late;
+    }
+    say("step " + step + ": the home page is shown again\n");
+    return StepEnd::Done;
+}
+
 }  // namespace
 
 namespace {
@@ -957,6 +1048,22 @@ int runHeadless(const Options& options) {
             case FetchEnd::Terminated: outcome = terminated(); break;
         }
     }
+    if (outcome->code == HeadlessExit::HomePagePushed && options.step) {
+        switch (runOneStep(*loop, *options.step, say, *limit)) {
+            case StepEnd::Done: break;
+            case StepEnd::NotOffered:
+                fetchFailure = LaunchOutcome{HeadlessExit::Failed, "no design is offered to install"};
+                break;
+            case StepEnd::Alert:
+                fetchFailure = LaunchOutcome{HeadlessExit::NetworkError, "the step ended on an alert (see above)"};
+                break;
+            case StepEnd::Late:
+                fetchFailure = LaunchOutcome{HeadlessExit::TimeLimit, "time limit: the step did not end within " +
+                                                                          std::string(limitText) + " s (see the launch log)"};
+                break;
+            case StepEnd::Terminated: outcome = terminated(); break;
+        }
+    }
     // From here a termination request changes the outcome no more: it only shortens the end.
     ZVLog("[APP_STATE] the run's outcome is decided: %s", exitReasonName(outcome->code).c_str());
     if (outcome->code == HeadlessExit::HomePagePushed) {
@@ -975,7 +1082,7 @@ int runHeadless(const Options& options) {
         say(summaryLine(countCache(), toHomePage) + "\n");
         if (fetchFailure) {
             code = static_cast<int>(fetchFailure->code);
-            say("zelvo-reader: background fetch ended (" + exitReasonName(fetchFailure->code) + "): " + fetchFailure->reason + "\n");
+            say(std::string("zelvo-reader: ") + (options.step ? "step" : "background fetch") + " ended (" + exitReasonName(fetchFailure->code) + "): " + fetchFailure->reason + "\n");
         }
     } else if (outcome->code == HeadlessExit::ViewerModeEntry) {
         say("viewer mode: " + outcome->reason + "\n");

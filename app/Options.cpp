@@ -121,6 +121,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.viewerMode = arg == "--viewer-mode";
         } else if (arg == "--background-fetch") {
             options.backgroundFetch = true;
+        } else if (arg == "--step") {
+            if (!value(v)) return refuse("--step needs install, refresh or restart");
+            if (v != "install" && v != "refresh" && v != "restart")
+                return refuse("--step must be install, refresh or restart, not '" + v + "'");
+            options.step = v;
         } else if (arg == "--search") {
             if (!value(v)) return refuse("--search needs a text");
             options.search = v;
@@ -147,6 +152,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (options.backgroundFetch && !options.headless) return refuse("--background-fetch needs --headless");
+    if (options.step && !options.headless) return refuse("--step needs --headless");
+    if (options.step && options.backgroundFetch) return refuse("--step and --background-fetch are two runs");
     return ParsedOptions{options, ""};
 }
 

@@ -21,6 +21,8 @@ struct Options {
     std::optional<std::string> logFile;  // --log FILE: the launch log there instead of standard error
     double timeLimit = 120;              // --time-limit SECONDS: a headless launch gives up after this
     bool backgroundFetch = false;        // --background-fetch: after the home page, one background fetch (headless)
+    // --step install|refresh|restart: after the home page, the step a person sets off there (headless)
+    std::optional<std::string> step;
     std::optional<std::string> search;            // --search TEXT: print the index's matches and exit
     std::optional<std::string> openSearchResult;  // --open-search-result ID: start with that result picked
     // --slideshow home|list|off: the image-viewer type over the bundle's (0, 1 or 2)

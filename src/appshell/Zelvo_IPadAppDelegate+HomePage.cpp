@@ -219,12 +219,7 @@ void Zelvo_IPadAppDelegate::pushHomePageToWindow() {
         // In the viewer mode an app launched from the list gets the menu once its home page is in.
         if (isViewerMode()) ZLZelvoViewerMenuController::sharedController().addMenuView_iPhone();
         startImagePreloadTimer();
-        if (!isTemplateAttributesGetDownloaded()) {
-            ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
-            // The offline start stays as it was: the cached resources are replaced only once a
-            // new design's resources have all arrived, so the cache stays complete meanwhile.
-            platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
-        }
+        cacheMissingTemplateResources();
         if (const auto settings = ZVAppSettingsManager::sharedInstance().appSettingsDict();
             settings && settings->is_object() && platform::textForKey(*settings, "backupArticlePage") == "true")
             prepareBackupPageForType(model, 3);

@@ -237,10 +237,7 @@ void Zelvo_IPadAppDelegate::pushRefreshedHomePage() {
         nav->setViewControllers({home}, true);
         ZVLog("Refresh Pushed : %s , %zu", nav->className().c_str(), nav->viewControllers().size());
         enableUserInteratcionOfWindow(true);
-        // The kept design stays whole while a new one's resources arrive (they are staged apart):
-        // a run that ends before they are all in still starts offline from what it kept.
-        if (!isTemplateAttributesGetDownloaded())
-            platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
+        cacheMissingTemplateResources();
         std::weak_ptr<Zelvo_IPadAppDelegate> weak = sharedPointer();
         platform::MainLoop::main().postAfter(0, [weak] {
             if (auto app = weak.lock()) app->setRefreshInProgress(false);

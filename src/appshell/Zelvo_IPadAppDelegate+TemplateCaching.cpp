@@ -123,6 +123,14 @@ std::optional<Json> Zelvo_IPadAppDelegate::getToolBarAttributeInfoFromContent(co
 
 // ---- Resource caching ---------------------------------------------------------------------------
 
+void Zelvo_IPadAppDelegate::cacheMissingTemplateResources() {
+    if (isTemplateAttributesGetDownloaded()) return;
+    ZVLog("[RESOURCE_BG_CACHE] About to begin downloading in background");
+    // The offline start stays as it was: the cached resources are replaced only once a new
+    // design's resources have all arrived, so the cache stays complete meanwhile.
+    platform::DispatchQueue::global().async([self = sharedPointer()] { self->cacheTemplateIcons(); });
+}
+
 void Zelvo_IPadAppDelegate::cacheTemplateIcons() {
     // The very first launch of the app runs on the seed design, whose resources are in the bundle.
     if (ZVUtilities::isFirstLaunchOfApp()) return;

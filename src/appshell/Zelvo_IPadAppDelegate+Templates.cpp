@@ -27,6 +27,7 @@
 #include "networking/ZVDataDownloader.h"
 #include "networking/ZLPreloadResources.h"
 #include "networking/ZVDataSource.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVTemplateDownloader.h"
 #include "platform/Bundle.h"
 #include "platform/FileUtil.h"
@@ -307,10 +308,14 @@ void Zelvo_IPadAppDelegate::requstCategoryData() {
         // The bundles download on a worker. An installed design hands its templates to
         // recievedAllTemplateInfo, which goes on with the launch; when none installs, the
         // templates are fetched as usual and the update stays announced.
-        platform::DispatchQueue::global().async([this] {
+        // The install belongs to this launch attempt: one that another has followed meanwhile (the
+        // relaunch from the cached content after a failure) installs nothing.
+        platform::DispatchQueue::global().async([this, attempt = ZVLaunchAttempt::ofThisWork()] {
+            const ZVLaunchAttempt::Scope scope(attempt);
             const bool installed = ZLUserDrivenDesignUpdater::shared().downloadAllResources();
             if (installed) return;
-            platform::runOnMain([this] {
+            platform::runOnMain([this, attempt] {
+                if (ZVLaunchAttempt::isAbandoned(attempt, "the templates after a design not installed")) return;
                 ZVLog("[TEMPLATE_STATE] the new design could not be installed; the templates are fetched");
                 requestTemplatesAfterDesignStep();
             });

@@ -487,6 +487,10 @@ public:
     std::optional<platform::Json> getRegisterSettingInfoFromContent(const std::string& html);
     std::optional<platform::Json> getToolBarAttributeInfoFromContent(const std::string& html);
     void cacheTemplateIcons();
+    // After a home page is shown: the design's resources not yet on disk are fetched in the
+    // background. The cached ones stay live until all the new ones have arrived, so an offline
+    // start meanwhile starts from them as before.
+    void cacheMissingTemplateResources();
     void downloadTemplatesAttributes();
     void templateAttributeDownloadDidFinish(ZVTemplateAttributeDownloader& download) override;
     void templateAttributeDownloadDidFail(ZVTemplateAttributeDownloader& download) override;

@@ -9,6 +9,7 @@
 #include "networking/ZVAllTemplateDownloader.h"
 #include "networking/ZVAppDelegateCalls.h"
 #include "networking/ZVFailureWords.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "networking/ZVShellSeam.h"
 #include "platform/FileUtil.h"
 #include "platform/HttpClient.h"
@@ -162,6 +163,9 @@ bool ZLUserDrivenDesignUpdater::downloadAllResources() {
     const auto resources = getDownloadableResourcesInfo();
     if (!resources) return false;
     bool installed = false;
+    // The launch attempt the install belongs to: once another has followed it (the relaunch from
+    // the cached content puts the last whole state back), nothing of it is made live or claimed.
+    const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::ofThisWork();
     const Json* blocking = platform::objectForKey(*resources, "blocking");
     if (blocking && blocking->is_array()) {
         for (const Json& bundle : *blocking) {
@@ -169,6 +173,10 @@ bool ZLUserDrivenDesignUpdater::downloadAllResources() {
             if (url.empty()) continue;
             const auto data = downloadFile(url);
             if (!data || data->empty()) continue;
+            if (ZVLaunchAttempt::isAbandoned(attempt, "the design bundle")) {
+                mUpdateInProgress.store(false);
+                break;
+            }
             if (extractZip(*data, bundleFileName(url))) {
                 installed = true;
                 mUpdateInProgress.store(false);

@@ -138,6 +138,10 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--time-limit", "-5"}, "above 0"},
         {{"--time-limit", "1.2.3"}, "above 0"},
         {{"--time-limit", "soon"}, "above 0"},
+        {{"--headless", "--step", "reload"}, "install, refresh or restart"},
+        {{"--headless", "--step"}, "--step needs"},
+        {{"--step", "refresh"}, "--step needs --headless"},
+        {{"--headless", "--step", "install", "--background-fetch"}, "two runs"},
     };
     for (const auto& c : cases) {
         auto p = parseOptions(c.args);

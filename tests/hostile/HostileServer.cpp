@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "platform/Values.h"
+
 namespace hostile {
 
 namespace {
@@ -30,6 +32,28 @@ void putLittleEndian32(std::string& out, uLong value) {
 }
 
 }  // namespace
+
+namespace {
+
+void emptyEveryList(platform::Json& value) {
+    if (value.is_array()) {
+        value = platform::Json::array();
+        return;
+    }
+    if (value.is_object())
+        for (auto& [key, member] : value.items()) emptyEveryList(member);
+}
+
+}  // namespace
+
+std::string lessThan(const std::string& body) {
+    if (body.rfind("PK", 0) == 0) return std::string("PK\x05\x06", 4) + std::string(18, '\0');  // an archive of no files
+    if (auto json = platform::parseJson(body); json && (json->is_object() || json->is_array())) {
+        emptyEveryList(*json);
+        return platform::toJsonText(*json);
+    }
+    return "";
+}
 
 std::string gzipBomb(unsigned long long inflatedBytes) {
     const std::string zeros(kMebibyte, '\0');
@@ -62,7 +86,8 @@ std::string gzipBomb(unsigned long long inflatedBytes) {
 }
 
 HostileServer::HostileServer(sampleserver::Publication publication)
-    : backend_(std::make_unique<sampleserver::SampleServer>(std::move(publication))),
+    : firstEdition_(publication),
+      backend_(std::make_unique<sampleserver::SampleServer>(std::move(publication))),
       front_(std::make_unique<httplib::Server>()) {
     backend_->setLogRequests(false);
 }
@@ -71,17 +96,42 @@ HostileServer::~HostileServer() { stop(); }
 
 bool HostileServer::start(std::string* error) {
     if (!backend_->start(0, error)) return false;
+    return listenFront(0, error);
+}
+
+bool HostileServer::listenFront(int port, std::string* error) {
+    front_ = std::make_unique<httplib::Server>();
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     front_->Get(".*", handler);
     front_->Post(".*", handler);
-    port_ = front_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
+    const int bound = port > 0 ? (front_->bind_to_port("127.0.0.1", port) ? port : -1) : front_->bind_to_any_port("127.0.0.1");
+    if (bound > 0) port_ = bound;
+    if (bound <= 0) {
         if (error) *error = "the front server could not bind a port";
         return false;
     }
     thread_ = std::thread([this] { front_->listen_after_bind(); });
     return true;
 }
+
+void HostileServer::goAway() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+    }
+    released_.notify_all();
+    front_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool HostileServer::serveFirstEdition(std::string* error) {
+    backend_->stop();
+    backend_ = std::make_unique<sampleserver::SampleServer>(firstEdition_);
+    backend_->setLogRequests(false);
+    return backend_->start(0, error);
+}
+
+bool HostileServer::comeBack(std::string* error) { return listenFront(port_, error); }
 
 void HostileServer::stop() {
     {
@@ -188,6 +238,14 @@ void HostileServer::handle(const httplib::Request& req, httplib::Response& res) 
     if (stop == Stop::Fail) {
         res.status = 500;
         res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+        return;
+    }
+    if (stop == Stop::Less) {
+        passOn(req, res);
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.status = 200;
+        res.set_content(lessThan(res.body), type.empty() ? "application/octet-stream" : type);
         return;
     }
     if (stop == Stop::Cut) {

@@ -44,7 +44,12 @@ enum class Stop {
     Fail,    // HTTP 500 with an error page
     Cut,     // the honest answer's headers and half its body, then the connection closes
     Refuse,  // HTTP 200 with a maintenance page in place of what was asked for
+    Less,    // HTTP 200 with less than the honest answer: JSON with every list in it emptied, an
+             // archive with no files, anything else empty
 };
+
+// What Stop::Less answers in place of the honest answer `body`.
+std::string lessThan(const std::string& body);
 
 struct HostileRoute {
     // The request path without query; a trailing "*" matches any path beginning with the rest.
@@ -65,6 +70,14 @@ public:
     // Starts the honest server behind and the front on free ports of 127.0.0.1.
     bool start(std::string* error);
     void stop();
+
+    // The server goes as a server that was shut down does (its port refuses every connection;
+    // held requests are let go), and comes back on the same port with the same publication.
+    void goAway();
+    bool comeBack(std::string* error);
+    // While away: the server behind starts again with the publication's first edition, as it was
+    // made (the editions served since are gone).
+    bool serveFirstEdition(std::string* error);
 
     // The route that misbehaves from now on (nullopt: none, every request is served honestly).
     // Requests already held by the previous one are let go.
@@ -99,9 +112,12 @@ private:
     void handle(const httplib::Request& req, httplib::Response& res);
     void misbehave(const HostileRoute& route, httplib::Response& res);
     void passOn(const httplib::Request& req, httplib::Response& res);
+    // Makes the front and listens on `port` (0: a free one); false when the port cannot be bound.
+    bool listenFront(int port, std::string* error);
     // Waits up to `ms` unless the route changes or the server stops; false when it did.
     bool waitUnlessReleased(int ms, unsigned generation);
 
+    sampleserver::Publication firstEdition_;
     std::unique_ptr<sampleserver::SampleServer> backend_;
     std::unique_ptr<httplib::Server> front_;
     std::thread thread_;
