@@ -338,6 +338,9 @@ TEST_F(HostileAnswers, ATemplatesListWithoutAPageKindEndsAFirstLaunchAtOnce) {
             EXPECT_EQ(next.exitCode, 0) << next.out;
             EXPECT_GT(countOf(server_->requestPaths(), "getAllActiveTmpl"), asked) << "the list was not asked for again";
         }
+    }
+}
+
 // The launch's content from its own shape with one part changed: its categories cut short of
 // those its skeleton lists, "json" of another type or missing, every article list emptied. A first
 // launch says at once that it cannot go on, in the failure's words; a launch from the cache
