@@ -26,7 +26,7 @@ bool hasCid(const Json& dict, const std::string& categoryId) {
     return cid && platform::textOf(*cid) == categoryId;
 }
 
-std::string itemIdOf(const Json& article) {
+std::string keptItemIdOf(const Json& article) {
     const Json* id = article.is_object() ? platform::objectForKey(article, "item_id") : nullptr;
     return id && !id->is_null() ? platform::textOf(*id) : std::string();
 }
@@ -112,9 +112,9 @@ Json ZVArticlesDownloader::listToStore(const Json& answer, const Json* kept, lon
     Json list = answer;
     if (!list.is_array() || !kept || !kept->is_array() || static_cast<long long>(list.size()) < asked) return list;
     std::set<std::string> named;
-    for (const Json& article : list) named.insert(itemIdOf(article));
+    for (const Json& article : list) named.insert(keptItemIdOf(article));
     for (const Json& article : *kept) {
-        const std::string id = itemIdOf(article);
+        const std::string id = keptItemIdOf(article);
         if (id.empty() || named.insert(id).second) list.push_back(article);
     }
     return list;

@@ -528,13 +528,6 @@ bool templatesListHoldsNothing(const ZVDownloadAnswer&, const Json& value) {
     return std::all_of(templates->begin(), templates->end(), [](const Json& names) { return names.is_object() && names.empty(); });
 }
 
-// The content lists the publication's categories: a list of none (or an answer of nothing) is no
-// content, and would leave the reader nothing to show.
-bool contentHoldsNothing(const ZVDownloadAnswer&, const Json& value) {
-    const Json* categories = value.is_object() ? platform::arrayForKey(value, "json") : nullptr;
-    return value.empty() || (categories && categories->empty());
-}
-
 // The ads are an object of ads; a list is the server's "no interstitial ad", a state.
 bool adsHoldNothing(const ZVDownloadAnswer&, const Json& value) { return value.is_object() && value.empty(); }
 
@@ -569,7 +562,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::Font, "font", ZVJsonShape::None, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, fontCheck},
     {ZVDownloadKind::Picture, "picture", ZVJsonShape::None, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, pictureCheck},
     {ZVDownloadKind::Bundle, "bundle", ZVJsonShape::None, 256 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyRefused, false, bundleCheck},
-    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, contentHoldsNothing}, false, contentCheck},
+    {ZVDownloadKind::Content, "content", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, contentCheck},
     {ZVDownloadKind::Ads, "ads list", ZVJsonShape::ObjectOrArray, 4 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, ZVEmptyAnswer{true, adsHoldNothing}, false, adsCheck},
     {ZVDownloadKind::Favourites, "favourites", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, favouritesCheck},
     {ZVDownloadKind::Document, "document", ZVJsonShape::None, 2048 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, documentCheck},

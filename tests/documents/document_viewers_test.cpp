@@ -437,7 +437,12 @@ TEST_F(DocumentViewersTest, PreviewerShowsEachKindOfFile) {
                 EXPECT_EQ(texts[2], QLPreviewController::sizeDescription(c.bytes.size()));
                 auto* button = dynamic_cast<platform::Button*>(content->viewWithTag(QLPreviewController::kOpenWithButtonTag));
                 ASSERT_TRUE(button);
+                // A desktop with a program for the file: it is handed over (without one, told).
+                auto opener = std::make_shared<platform::RecordingOutsideOpener>(std::set<std::string>{"file"});
+                platform::Application::shared().setOutsideOpener(opener);
                 button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+                platform::Application::shared().setOutsideOpener(std::make_shared<platform::RecordingOutsideOpener>());
+                EXPECT_FALSE(opener->opened().empty()) << "not handed to the desktop";
                 ASSERT_FALSE(platform::Application::shared().openedURLs().empty());
                 EXPECT_EQ(platform::Application::shared().openedURLs().back(), platform::Url::fileUrlWithPath(manager->docInfo->filePath).absoluteString());
             }

@@ -398,11 +398,13 @@ TEST(DownloadGate, EachRowTakesOnlyItsKindAndRefusesInTheClassOfWhatWasWrong) {
         {ZVDownloadKind::Category, R"({"json":[]})", ZVRefusal::NothingInside, "-1"},
         {ZVDownloadKind::Category, R"([])", ZVRefusal::NothingInside, "-1"},
         {ZVDownloadKind::CacheStatus, R"({"cache":[]})", ZVRefusal::NothingInside},
-        // The content lists the categories: a list of none is no content; its skeleton may be empty.
+        // The launch's content lists the categories beside its skeleton: a list of none, or of
+        // categories without one article, is no content. Without a skeleton the answer is another
+        // page's (a search that found nothing): empty is its state.
         {ZVDownloadKind::Content, R"({"json":[],"skeleton":[]})", ZVRefusal::NothingInside},
-        {ZVDownloadKind::Content, R"({})", ZVRefusal::NothingInside},
-        {ZVDownloadKind::Content, R"([])", ZVRefusal::NothingInside},
-        {ZVDownloadKind::Content, R"({"json":[{"cid":101,"category_title":"News","101":[]}],"skeleton":[]})", ZVRefusal::None},
+        {ZVDownloadKind::Content, R"({})", ZVRefusal::None},
+        {ZVDownloadKind::Content, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::Content, R"({"json":[{"cid":101,"category_title":"News","101":[]}],"skeleton":[]})", ZVRefusal::NothingInside},
         // A category's articles may all be in its subcategories; a category gone is a state.
         {ZVDownloadKind::Category, R"({"json":{"cid":"12","12":[],"subcats":[{"cid":"13","13":[{"item_id":"1"}]}]}})", ZVRefusal::None, "12"},
         {ZVDownloadKind::Category, R"({"json":null})", ZVRefusal::None, "12"},

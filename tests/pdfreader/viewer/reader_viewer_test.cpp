@@ -246,7 +246,7 @@ TEST_F(ReaderViewerTest, ATapOnALinkFollowsItAndOnlyWebAndMailLinksLeaveTheReade
     EXPECT_EQ(opener->opened(),
               (std::vector<std::string>{"https://example.org/a", "http://www.example.org/b", "mailto:desk@example.org"}));
     for (const char* scheme : {"file", "javascript", "zvreader-unknown"})
-        EXPECT_TRUE(log.contains(std::string("scheme '") + scheme + "' is not opened")) << scheme;
+        EXPECT_TRUE(log.contains(std::string("The \"") + scheme + "\" link: ")) << scheme;
 
     tap({300, rowY(500)});
     EXPECT_EQ(viewer->currentPage(), 3);
