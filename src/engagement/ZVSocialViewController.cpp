@@ -1,4 +1,5 @@
 #include "engagement/ZVSocialViewController.h"
+#include "templates/ZVLinkRule.h"
 
 #include "appshell/ArborNavigationController.h"
 #include "appshell/Zelvo_IPadAppDelegate.h"
@@ -57,8 +58,7 @@ bool ZVSocialViewController::shouldStartLoad(platform::WebView& page, const plat
     } else if (navigationType != platform::NavigationType::Other) {
         return true;
     }
-    const std::string& url = request.url.absoluteString();
-    if (url.find("about:blank") != std::string::npos) return true;
+    if (ZVLinkRule::isBlankPage(request.url)) return true;
     // The shout and the location link are this screen's own commands in the route table (so the
     // router lets them through to it); only a page that may send them names them.
     const ZVScreenCommand* command =

@@ -1,4 +1,5 @@
 #include "screens/GenericVC.h"
+#include "templates/ZVLinkRule.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVBridgeCommandUrl.h"
@@ -30,8 +31,6 @@
 namespace {
 
 using platform::Json;
-
-bool genericPageContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::string lowerCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -309,7 +308,7 @@ bool GenericVC::shouldStartLoad(platform::WebView& webView, const platform::UrlR
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
     const std::string url = request.url.absoluteString();
     if ((navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other) &&
-        genericPageContains(url, "about:blank"))
+        ZVLinkRule::isBlankPage(request.url))
         return true;
     ZVLog("Generic View Controller Req:%s ", ZVBridgeRouteTable::commandWordOf(request.url).c_str());
     const auto command = ZVBridgeCommandUrl::sentBy(webView, request);

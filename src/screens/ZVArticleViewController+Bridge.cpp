@@ -167,7 +167,7 @@ const std::vector<ZVArticleRow>& ZVArticleRouter::rows() {
                  return std::nullopt;
              return r.base;
          }},
-        {"blank page", [](ZVArticleRoute& r) -> Decision { return articleBridgeContains(r.url, "about:blank") ? Decision(true) : std::nullopt; }},
+        {"blank page", [](ZVArticleRoute& r) -> Decision { return ZVLinkRule::isBlankPage(r.request.url) ? Decision(true) : std::nullopt; }},
         {"media size",
          [](ZVArticleRoute& r) -> Decision {
              // The page that asked is the one that knows its media (the screen has no page of its own).

@@ -3,6 +3,7 @@
 // back and its alert answers.
 
 #include "screens/ZVArticlesViewController.h"
+#include "templates/ZVLinkRule.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVAppSettingsManager.h"
@@ -30,8 +31,6 @@
 namespace {
 
 using Json = platform::Json;
-
-bool articlesBridgeContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string articlesBridgeReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -70,7 +69,7 @@ bool ZVArticlesViewController::shouldStartLoad(platform::WebView& webView, const
     }
     const bool linkOrOther =
         navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
-    if (!linkOrOther || articlesBridgeContains(url, "about:blank")) return true;
+    if (!linkOrOther || ZVLinkRule::isBlankPage(request.url)) return true;
     if (!ZVUtilities::isIpadApp()) {
         url = platform::removingPercentEncoding(url).value_or(url);
         url = articlesBridgeReplaceAll(url, "dev=smartphone&", "");

@@ -1,4 +1,5 @@
 #include "screens/ZVCustomPopover.h"
+#include "templates/ZVLinkRule.h"
 
 #include "appshell/Zelvo_IPadAppDelegate.h"
 #include "core/ZVBridgeCommandUrl.h"
@@ -25,8 +26,6 @@
 #include "templates/ZLRequestHandler.h"
 
 namespace {
-
-bool popoverTextContains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::shared_ptr<ZVSectionsViewController> keptSectionsScreen() {
     return ZVDataSourceManager::sharedInstance().sectionViewController();
@@ -183,7 +182,7 @@ bool ZVCustomPopover::shouldStartLoad(platform::WebView& webView, const platform
     if (navigationType != platform::NavigationType::LinkClicked && navigationType != platform::NavigationType::Other)
         return ZVViewController::shouldStartLoad(webView, request, navigationType);
     const std::string url = request.url.absoluteString();
-    if (popoverTextContains(url, "about:blank")) return true;
+    if (ZVLinkRule::isBlankPage(request.url)) return true;
     if (url == popOverURL) return true;
 
     if (isArticleURL(request)) {

@@ -253,8 +253,12 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
         }
         return false;
     }
-    // The page's links open through the router's rows, never in this web view.
-    if (navigationType == platform::NavigationType::LinkClicked) answer = false;
+    // The page's links open through the router's rows, never in this web view; another site's page
+    // a row let through opens apart, as from any page of ours.
+    if (navigationType == platform::NavigationType::LinkClicked) {
+        if (answer && webView.wouldLeaveOwnPageFor(request, navigationType)) takesOutsidePage(webView, request);
+        answer = false;
+    }
     if (navigationType == platform::NavigationType::Other && homeTextContains(url, "php_json/article")) answer = false;
     return answer;
 }

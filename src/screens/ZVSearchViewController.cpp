@@ -30,8 +30,6 @@ using platform::Json;
 
 constexpr int kSearchType = 4;
 
-bool searchTextContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 ZVSearchViewController::ZVSearchViewController() = default;
@@ -135,7 +133,6 @@ void ZVSearchViewController::configurePageForIndex(ZVNewsArticleView& page, int6
 bool ZVSearchViewController::shouldStartLoad(platform::WebView& webView, const platform::UrlRequest& request,
                                              platform::NavigationType navigationType) {
     std::shared_ptr<platform::ViewController> keepAlive = shared_from_this();
-    const std::string& url = request.url.absoluteString();
     if (isSearchControllerLoadProgress && ZVUtilities::isSearchURL(request)) return true;
     const bool routerAnswer = ZVViewController::shouldStartLoad(webView, request, navigationType);
     // The results come whole: "finished" is the page's one command of its own.
@@ -146,7 +143,7 @@ bool ZVSearchViewController::shouldStartLoad(platform::WebView& webView, const p
     }
     const bool linkOrOther =
         navigationType == platform::NavigationType::LinkClicked || navigationType == platform::NavigationType::Other;
-    if (linkOrOther && searchTextContains(url, "about:blank")) return true;
+    if (linkOrOther && ZVLinkRule::isBlankPage(request.url)) return true;
     return routerAnswer;
 }
 
@@ -184,7 +181,7 @@ bool ZVSearchViewController::isArticleURL(const platform::UrlRequest& request) {
 }
 
 bool ZVSearchViewController::isVideoURLForRequest(const std::optional<platform::UrlRequest>& request) {
-    return request && searchTextContains(request->url.absoluteString(), "articleid");
+    return request && request->url.absoluteString().find("articleid") != std::string::npos;
 }
 
 std::optional<std::string> ZVSearchViewController::getVideoLinkStringFromRequest(

@@ -352,7 +352,7 @@ bool ZVSectionViewController::shouldStartLoad(platform::WebView& page, const pla
         pageDidFinish(page);
         return false;
     }
-    if (sectionTextContains(url, "about:blank")) return true;
+    if (ZVLinkRule::isBlankPage(request.url)) return true;
     if (isCommand(kGetHashKey)) {
         // Only values pages stored themselves, never the app's own defaults.
         const auto value = ZVPageKeyValueStore::valueForKey(ZLRequestHandler::getHashKeyFromRequest(request));

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "templates/NSURLRequest+Additions.h"
 #include "templates/ZVBridgeAnswer.h"
+#include "templates/ZVLinkRule.h"
 #include "templates/ZVScreenServices.h"
 #include "templates/ZVViewController.h"
 
@@ -29,8 +30,7 @@ namespace {
 using Ctx = ZVRouteContext;
 using Answer = ZVRouteAnswer;
 
-// The video service's addresses (the player commands use the same).
-const std::string kYoutubeDomain = "youtube.com";
+// The video service's player address (the player commands use the same).
 const std::string kYoutubeEmbedAddress = "http://www.youtube.com/embed/";
 // This platform is of the newer system kind: the rule for loads of older systems never applies.
 constexpr bool kSystemIsVersion7OrLater = true;
@@ -388,7 +388,7 @@ std::vector<ZVBridgeRoute> makeRows() {
         {43,
          "loadVideoInYoutubePlayer",
          [](const Ctx& c) {
-             return c.sContains(kYoutubeDomain) && !probe(c, Test::shouldLoadVideoForRequest) &&
+             return ZVLinkRule::isVideoSite(c.request.url) && !probe(c, Test::shouldLoadVideoForRequest) &&
                     !c.isCommand("http://appsurl/video") && !c.isCommand("http://appsurl/imageviewer");
          },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
@@ -396,7 +396,10 @@ std::vector<ZVBridgeRoute> makeRows() {
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
         {44,
          "loadVideoInYoutubePlayer(embed)",
-         [](const Ctx& c) { return c.sContains(kYoutubeEmbedAddress) && !probe(c, Test::shouldLoadVideoForRequest); },
+         [](const Ctx& c) {
+             return ZVLinkRule::isVideoSite(c.request.url) && c.sContains(kYoutubeEmbedAddress) &&
+                    !probe(c, Test::shouldLoadVideoForRequest);
+         },
          [](Ctx& c) { return withAds(c, [&] { return command(c, Cmd::loadVideoInYoutubePlayer); }); },
          {Cmd::loadVideoInYoutubePlayer},
          {Test::isAdsGetLoaded, Test::shouldLoadAdWithBackUpRequest, Test::shouldLoadVideoForRequest}},
@@ -417,7 +420,7 @@ std::vector<ZVBridgeRoute> makeRows() {
          {}},
         {47,
          "about:blank",
-         [](const Ctx& c) { return c.sContains("about:blank"); },
+         [](const Ctx& c) { return ZVLinkRule::isBlankPage(c.request.url); },
          [](Ctx&) { return Answer::Load; },
          {},
          {}},

@@ -62,6 +62,12 @@ namespace ZVLinkRule {
 ZVLinkKind kindOf(const platform::Url& url);
 // The address lies below one of our servers' bases (or it is the bridge).
 bool isOurs(const platform::Url& url);
+// A blank page ("about:blank", "about:blank#…"): told by its scheme, never by the text appearing
+// elsewhere in a link.
+bool isBlankPage(const platform::Url& url);
+// A page of the video site (its host or one below it), whose links the video rows take: told by
+// the host, never by the site's name appearing elsewhere in a link.
+bool isVideoSite(const platform::Url& url);
 // A page of our servers whose path holds `marker` ("/article/", "/articles/").
 bool isOurPage(const platform::Url& url, std::string_view marker);
 

@@ -77,7 +77,7 @@ bool ZVViewController::isExternalLink(const platform::UrlRequest& request) const
             break;
     }
     const std::string url = request.url.absoluteString();
-    if (linkTextContains(url, "youtube")) return false;
+    if (ZVLinkRule::isVideoSite(request.url)) return false;
     if (isArticleURL(request) || isVideoURL(request) || isiTunesLink(request)) return false;
     return !isSponsorPage(url);
 }
@@ -145,6 +145,15 @@ void ZVViewController::didClickFrameLink(platform::WebView&, const platform::Url
         return;
     }
     loadInAppBrowserWithRequest(platform::UrlRequest(request.url));
+}
+
+bool ZVViewController::takesOutsidePage(platform::WebView&, const platform::UrlRequest& request) {
+    // Another site's page that a row or a screen's own rule let through (a script's move, a form,
+    // a marker of a row in its query) opens in the in-app browser: our page stays behind it.
+    ZVLog("[LINKS] another site's page %s opens in the in-app browser, not in place of our page",
+          platform::WebView::commandWordOf(request.url).c_str());
+    loadInAppBrowserWithRequest(request);
+    return true;
 }
 
 std::optional<int64_t> ZVViewController::iTunesAppIdFromUrl(const platform::Url& url) {
@@ -350,6 +359,16 @@ bool isOurs(const platform::Url& url) {
         if (folder.empty() || path == folder || path.starts_with(folder + "/")) return true;
     }
     return false;
+}
+
+bool isBlankPage(const platform::Url& url) { return platform::lowercaseScheme(url) == "about"; }
+
+bool isVideoSite(const platform::Url& url) {
+    if (!isWebScheme(platform::lowercaseScheme(url))) return false;
+    std::string host = lowercase(url.host().value_or(""));
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    const std::string site = "youtube.com";
+    return host == site || (host.size() > site.size() && host.ends_with("." + site));
 }
 
 bool isOurPage(const platform::Url& url, std::string_view marker) {
