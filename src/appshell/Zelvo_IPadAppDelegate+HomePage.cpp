@@ -154,7 +154,7 @@ void Zelvo_IPadAppDelegate::pushHomePage() {
     removeImageViewAsSplashScreen();
     ZLAppVersionUpdater::shared().updateAppIfPending();
     ZLUserDrivenDesignUpdater::shared().offerDesignUpdate();
-    if (auto failure = std::exchange(failureToTellOverHome_, std::nullopt)) tellFailureOverHome(*failure);
+    for (const auto& failure : std::exchange(failuresToTellOverHome_, {})) tellFailureOverHome(failure);
     if (ZVAppSettingsManager::sharedInstance().isAdMobMobBannerAdPresent())
         ZVLog("[APP_STATE] banner ads are not part of this build");
     captureLogs();

@@ -227,6 +227,13 @@ void Zelvo_IPadAppDelegate::installLaunchHooks() {
             if (!ZVLaunchAttempt::isAbandoned(attempt, "a launch failure")) showLaunchFailure(*this, words);
         });
     };
+    calls.launchAnswerRefused = [this](const ZVFailure& failure, ZVShownInstead instead) {
+        if (bgFetch()) return;
+        platform::runOnMain([this, failure, instead, attempt = ZVLaunchAttempt::ofThisWork()] {
+            if (!ZVLaunchAttempt::isAbandoned(attempt, "a refused answer"))
+                tellLaunchRefusalOverHome(ZVFailureWords::wordsOverHome(ZVFailureWords::wordsFor(failure), instead));
+        });
+    };
     // What ended a launch waits for its last transfer on its way.
     ZVLaunchTransfers::setAllEndedListener([weak = std::weak_ptr<Zelvo_IPadAppDelegate>(sharedPointer())](ZVLaunchAttempt::Number attempt) {
         auto self = weak.lock();
@@ -580,9 +587,10 @@ void Zelvo_IPadAppDelegate::appLaunchTimer() {
     const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::current();
     if (ZVLaunchTransfers::outstanding(attempt) == 0) {
         ZVLog("[APP_STATE] no transfer of the launch is on its way: no slow-network alert");
-        // A launch that failed and goes on from its cached content without reaching its home
-        // page says the failure it met, not a slow connection.
-        if (lastLaunchFailure_) showLaunchFailure(*this, *lastLaunchFailure_);
+        // Nothing is on its way and no home page has come: the launch ends on what failed (a
+        // launch that goes on from its cached content again and again, each time failing, on the
+        // failure it met; else the last answer it needed that failed), never on silence.
+        showLaunchFailure(*this, whatEndedTheLaunch(attempt));
         return;
     }
     // A transfer still on its way may only be waiting to be read: a reader that could not run for
@@ -611,6 +619,13 @@ void Zelvo_IPadAppDelegate::watchLaunchTransfers(ZVLaunchAttempt::Number attempt
     showSlowNetworkAlert();
 }
 
+ZVFailureText Zelvo_IPadAppDelegate::whatEndedTheLaunch(ZVLaunchAttempt::Number attempt) const {
+    if (lastLaunchFailure_) return *lastLaunchFailure_;
+    if (launchEndToTell_) return *launchEndToTell_;
+    if (const auto failure = ZVLaunchTransfers::lastFailure(attempt)) return ZVFailureWords::wordsFor(*failure);
+    return ZVFailureWords::wordsFor(ZVLocalFailure::LaunchStopped);
+}
+
 void Zelvo_IPadAppDelegate::showSlowNetworkAlert() {
     ZVLog("appLaunchTimer_NOInternetAlert");
     const platform::Json* actions = platform::Bundle::main().objectForInfoDictionaryKey("SlowNwActions");
@@ -620,8 +635,10 @@ void Zelvo_IPadAppDelegate::showSlowNetworkAlert() {
 }
 
 void Zelvo_IPadAppDelegate::tellWhatEndedTheLaunch(const std::optional<ZVFailure>& failure) {
-    launchEndToTell_ = failure ? ZVFailureWords::wordsFor(*failure) : ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable);
     const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::current();
+    // Without the caller's failure, the last answer the launch needed that failed names it.
+    const std::optional<ZVFailure> cause = failure ? failure : ZVLaunchTransfers::lastFailure(attempt);
+    launchEndToTell_ = cause ? ZVFailureWords::wordsFor(*cause) : ZVFailureWords::wordsFor(ZVLocalFailure::ServerUnreachable);
     if (const int onTheirWay = ZVLaunchTransfers::outstanding(attempt)) {
         ZVLog("[APP_STATE] the launch cannot go on (%s); said once its %d transfer(s) on their way have ended",
               launchEndToTell_->detail().c_str(), onTheirWay);

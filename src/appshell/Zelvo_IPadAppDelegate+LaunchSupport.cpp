@@ -107,7 +107,13 @@ void Zelvo_IPadAppDelegate::clearCachedAdData() {
 void Zelvo_IPadAppDelegate::adJsonDidFinish(ZVAdJsonDownloader& download) {
     // The ads step ends the launch record of the attempt that asked.
     if (ZVLaunchAttempt::isAbandoned(download.launchAttempt(), "the ads answer")) return;
-    platform::runOnMain([this] {
+    // An ads list that came and was refused is told; the ads kept from before, if any, stay.
+    const std::optional<ZVFailure> refused = bgFetch() ? std::nullopt : download.failure();
+    const bool adsKept = refused && ZVCache::sharedCache().stringForPath(kAdJsonDataPath, ZVCacheDirectoryAds).has_value();
+    platform::runOnMain([this, refused, adsKept] {
+        if (refused)
+            tellLaunchRefusalOverHome(ZVFailureWords::wordsOverHome(
+                ZVFailureWords::wordsFor(*refused), adsKept ? ZVShownInstead::KeptCopy : ZVShownInstead::NothingKept));
         deriveInterstitialFlag(*this);
         if (auto splash = splashViewController()) splash->downloadAdLogo();
         else adLogoDisplayFinished();
@@ -240,7 +246,7 @@ ZVLaunchAttempt::Number Zelvo_IPadAppDelegate::beginLaunchAttempt(const char* wh
     if (!alertOnScreen) mIsCleanRefreshIsInFailedAlertDisplayed.store(false);
     // A failure of an earlier attempt is no longer what this one shows.
     failureToTell_.reset();
-    failureToTellOverHome_.reset();
+    failuresToTellOverHome_.clear();
     launchEndToTell_.reset();
     return attempt;
 }
@@ -336,7 +342,7 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
             auto nav = self->navController();
             if (!nav || dynamic_cast<ZLSplashViewController*>(nav->topViewController())) {
                 // Told when the cached home page replaces the splash.
-                if (failure) self->failureToTellOverHome_ = ZVFailureWords::wordsOverHome(*failure, ZVShownInstead::KeptContent);
+                if (failure) self->failuresToTellOverHome_.push_back(ZVFailureWords::wordsOverHome(*failure, ZVShownInstead::KeptContent));
                 self->mHomePageTemplateDidLoad.store(false);
                 if (self->doneOneTimeSetUp()) self->launchApp();
                 else self->doOneTimeSetUp();
@@ -354,7 +360,10 @@ void Zelvo_IPadAppDelegate::relaunchAppOnErrorInBackgroundRefresh() {
 void Zelvo_IPadAppDelegate::tellLaunchRefusalOverHome(const ZVFailureText& words) {
     if (isViewAddedToWindow()) return tellFailureOverHome(words);
     ZVLog("[APP_STATE] told once the home page shows: %s", words.detail().c_str());
-    if (!failureToTellOverHome_) failureToTellOverHome_ = words;
+    const std::string text = ZVFailureWords::noticeText(words);
+    for (const auto& waiting : failuresToTellOverHome_)
+        if (ZVFailureWords::noticeText(waiting) == text) return;
+    failuresToTellOverHome_.push_back(words);
 }
 
 void Zelvo_IPadAppDelegate::tellFailureOverHome(const ZVFailureText& words) {

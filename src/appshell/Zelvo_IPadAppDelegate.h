@@ -113,7 +113,9 @@ public:
     // the cache is decided, then told over the home page it shows (main thread; a new launch
     // attempt other than that relaunch forgets it).
     std::optional<ZVFailureText> failureToTell_;
-    std::optional<ZVFailureText> failureToTellOverHome_;
+    // What the launch refused while it went on without it, told over the home page once it shows,
+    // each in turn (main thread; a new launch attempt forgets them).
+    std::vector<ZVFailureText> failuresToTellOverHome_;
     // What ended a launch, said once the launch's transfers have all ended (main thread; a new
     // launch attempt forgets it).
     std::optional<ZVFailureText> launchEndToTell_;
@@ -351,6 +353,9 @@ public:
     // A launch that cannot go on for a failure the launch timer was left to tell (a time-out, no
     // connection): said as soon as no transfer of the launch is on its way (main thread).
     void tellWhatEndedTheLaunch(const std::optional<ZVFailure>& failure);
+    // What a launch with nothing on its way and no home page ends on: the failure it met, else
+    // the last answer it needed that failed, else that it stopped.
+    ZVFailureText whatEndedTheLaunch(ZVLaunchAttempt::Number attempt) const;
     // Launch record ("performance.csv"), first-run keys and support log.
     void viewLoading();
     static bool isIOS5();

@@ -48,3 +48,7 @@ void ZVAppDelegateCalls::callRecievedAllTemplateInfo(const platform::Json& answe
 void ZVAppDelegateCalls::callLaunchFailed(const ZVFailureText& words) {
     call(&ZVAppDelegateCalls::launchFailed, appDelegateCallNotProvided("launchFailed"), words);
 }
+
+void ZVAppDelegateCalls::callLaunchAnswerRefused(const ZVFailure& failure, ZVShownInstead instead) {
+    call(&ZVAppDelegateCalls::launchAnswerRefused, appDelegateCallNotProvided("launchAnswerRefused"), failure, instead);
+}

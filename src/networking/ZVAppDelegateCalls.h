@@ -40,6 +40,9 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     // message keys, and `detail`: what was asked and what came back) instead of the slow-network
     // alert's guess.
     std::function<void(const ZVFailureText& words)> launchFailed;
+    // An answer the launch goes on without (the message table, the ads list) was refused: told over
+    // the home page, with what is used in its place.
+    std::function<void(const ZVFailure& failure, ZVShownInstead instead)> launchAnswerRefused;
 
     // Run the installed call, or log that the shell does not provide it.
     static void callShowLoginPage(const std::string& url);
@@ -52,4 +55,5 @@ struct ZVAppDelegateCalls : platform::HookTable<ZVAppDelegateCalls> {
     static void callRestartKeepingTheCacheAside();
     static void callRecievedAllTemplateInfo(const platform::Json& answer, bool needToCache);
     static void callLaunchFailed(const ZVFailureText& words);
+    static void callLaunchAnswerRefused(const ZVFailure& failure, ZVShownInstead instead);
 };

@@ -70,7 +70,7 @@ void ZVCategoryDownloader::main() {
 
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     if (result.accepted()) {
-        ZVLog("Category Downloaded Sucessfuly for URL: %s", url.c_str());
+        ZVLog("[NETWORK_STATE] Category answer received for URL: %s; judged against the kept copy next", url.c_str());
     } else if (const auto& error = result.transportError()) {
         ZVLog("Connection failed! Error - %s %s", error->localizedDescription().c_str(), url.c_str());
         if (defaults.boolForKey(kIsIssueDownloadInProgress)) defaults.setBool(false, kIsIssueDownloadInProgress);
@@ -133,6 +133,25 @@ const Json* recordOf(const Json& category, const std::string& id) {
     return nullptr;
 }
 
+// Where category `id`'s record stands in the content: the list holding it (the roots, or a root's
+// subcategories) and its place there; no list when the content holds no such record.
+struct RecordPlace {
+    Json* list = nullptr;
+    size_t index = 0;
+};
+
+RecordPlace placeOf(Json& roots, const std::string& id) {
+    for (size_t index = 0; index < roots.size(); ++index)
+        if (recordIdOf(roots[index]) == id) return {&roots, index};
+    for (Json& root : roots) {
+        Json* subcats = root.is_object() ? platform::objectForKey(root, "subcats") : nullptr;
+        if (!subcats || !subcats->is_array()) continue;
+        for (size_t index = 0; index < subcats->size(); ++index)
+            if (recordIdOf((*subcats)[index]) == id) return {subcats, index};
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<ZVCheckFinding> ZVCategoryDownloader::lessThanKept(const std::string& categoryId, const Json& json,
@@ -180,35 +199,28 @@ std::optional<ZVCheckFinding> ZVCategoryDownloader::mergeRootCategoryAnswer(cons
         return std::nullopt;
     }
     const Json* json = answer.is_object() ? platform::objectForKey(answer, "json") : nullptr;
-    if (!json) return std::nullopt;
-    if (json->is_null()) return lessThanKept(categoryId, *json, nullptr);
-    const bool replace = json->is_object() && !json->empty();
-    const bool remove = (json->is_array() || json->is_object()) && json->empty();
-    if (!replace && !remove) {
-        ZVLog("[NETWORK_STATE] Category %s: no category in the answer; the content stays", categoryId.c_str());
-        return std::nullopt;
-    }
-    bool changed = false;
+    if (json && json->is_null()) return lessThanKept(categoryId, *json, nullptr);
+    const bool replace = json && json->is_object() && !json->empty();
+    const bool remove = json && (json->is_array() || json->is_object()) && json->empty();
+    if (!replace && !remove) return ZVCheckFinding{ZVRefusal::WrongShape, "no category in the answer"};
     std::optional<ZVCheckFinding> refusal;
     // Judged and stored under the model's lock, so a download that merged earlier never writes
-    // last and the copy judged against is the one replaced.
+    // last and the copy judged against is the one replaced. The category is a root or one of a
+    // root's subcategories (a subcategory kept offline is fetched on its own); an answer with no
+    // record to go to is stored nowhere, and so is no success.
     model.modifyDataSource([&](Json& roots) {
         if (!roots.is_array()) return;
-        const Json* kept = nullptr;
-        for (const Json& root : roots)
-            if (recordIdOf(root) == categoryId) kept = &root;
-        if ((refusal = lessThanKept(categoryId, *json, kept))) return;
-        for (size_t index = 0; index < roots.size(); ++index) {
-            const Json* cid = platform::objectForKey(roots[index], "cid");
-            if (!cid || platform::textOf(*cid) != categoryId) continue;
+        const auto [list, index] = placeOf(roots, categoryId);
+        if (!list) {
             if (replace)
-                roots[index] = *json;
-            else
-                roots.erase(index);
-            changed = true;
-            break;
+                refusal = ZVCheckFinding{ZVRefusal::NotItsKind, "category " + categoryId + ", which the content does not hold"};
+            return;
         }
-        if (!changed) return;
+        if ((refusal = lessThanKept(categoryId, *json, &(*list)[index]))) return;
+        if (replace)
+            (*list)[index] = *json;
+        else
+            list->erase(index);
         model.catStoreUpdate(roots);
         if (!model.saveJsonData())
             ZVLog("[NETWORK_STATE] Category %s: the content JSON could not be stored", categoryId.c_str());

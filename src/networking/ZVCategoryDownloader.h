@@ -66,9 +66,9 @@ public:
     // many articles. Nothing when the answer holds all of it.
     static std::optional<ZVCheckFinding> lessThanKept(const std::string& categoryId, const platform::Json& json,
                                                       const platform::Json* kept);
-    // Puts a parsed answer of a root download into the content model in place of the category
-    // kept, judged against it under the model's lock. Answers why it was refused (lessThanKept);
-    // nothing when it was taken or changes nothing.
+    // Puts a parsed answer of a download into the content model in place of the category kept (a
+    // root or a root's subcategory), judged against it under the model's lock. Answers why it was
+    // refused (lessThanKept, no category in it, none kept to put it in); nothing when it was taken.
     static std::optional<ZVCheckFinding> mergeRootCategoryAnswer(const std::string& categoryId, const platform::Json& answer);
 
 protected:

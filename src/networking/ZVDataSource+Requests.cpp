@@ -373,6 +373,11 @@ void ZVDataSource::requestLocalizationData() {
     } else {
         ZVLog("[NETWORK_STATE] message table request failed (%s); using the cached copy", describe(result).c_str());
         bytes = cachedText(*url);
+        // An answer that came and was refused is told; a transfer that failed is the launch's
+        // own failure, told with it.
+        if (!result.transportError())
+            ZVAppDelegateCalls::callLaunchAnswerRefused(result.failure(),
+                                                        bytes ? ZVShownInstead::KeptCopy : ZVShownInstead::NothingKept);
     }
     if (!bytes) return;
     setMessagesDict(labelsOf(*bytes));

@@ -783,6 +783,7 @@ ZVJudgedAnswer tell(ZVJudgedAnswer&& answer, ZVDownloadKind kind, const std::str
         url = withoutQuery(url);
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s)", ruleFor(kind).name, url.c_str(),
               ZVFailureWords::wordsFor(answer.failure()).detail().c_str(), answer.reason().c_str());
+        ZVLaunchTransfers::noteFailure(ZVLaunchAttempt::ofThisWork(), answer.failure());
     }
     return std::move(answer);
 }

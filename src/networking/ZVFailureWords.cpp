@@ -217,6 +217,10 @@ ZVFailureText wordsFor(ZVLocalFailure failure) {
             return Words{"Error", "ContentNotOnDeviceMsg", "The content: none is on the device yet.", "notFound"}.text();
         case ZVLocalFailure::NoAccountForAddress:
             return Words{"There is no account registered with this e-mail address.", "", "", "notFound"}.text();
+        case ZVLocalFailure::LaunchStopped:
+            return Words{"LaunchStoppedTitle", "LaunchStoppedMsg",
+                         "The launch: every answer has come, and no home page could be made from them.", "failed"}
+                .text();
     }
     return Words{"Error", "Unable_to_download", "", "failed"}.text();
 }
@@ -390,6 +394,7 @@ ZVFailureText wordsOverHome(const ZVFailureText& cause, ZVShownInstead instead) 
         case ZVShownInstead::KeptDesignFiles: message = "KeptDesignFilesMsg"; break;
         case ZVShownInstead::KeptDesign: message = "KeptDesignMsg"; break;
         case ZVShownInstead::NothingKept: message = "NothingKeptMsg"; break;
+        case ZVShownInstead::KeptCopy: message = "KeptCopyMsg"; break;
     }
     return Words{cause.titleKey(), message, cause.detail(), cause.pageReason()}.text();
 }

@@ -85,6 +85,7 @@ enum class ZVLocalFailure {
     CommandRefused,          // a page's command names no item the reader may ask for, or carries more than it takes
     KeptCopyUnreadable,      // what the reader kept on the device does not read (set aside, not shown as empty)
     ContentNotOnDevice,      // a page asked for the content while none is on the device
+    LaunchStopped,           // nothing of the launch is on its way, nothing failed, and no home page came
 };
 
 // Failures of the device or the system that come with the system's own words (`why`, shown below
@@ -110,6 +111,7 @@ enum class ZVShownInstead {
     KeptDesignFiles,  // the design's common files kept from before
     KeptDesign,       // the design (its templates) kept from before
     NothingKept,      // a first launch: nothing was kept; the pages show without it
+    KeptCopy,         // the copy of the refused answer kept from before
 };
 
 // Something the person wrote that the server did not keep.

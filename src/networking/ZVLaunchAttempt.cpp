@@ -3,8 +3,10 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/SharedInstances.h"
@@ -55,6 +57,7 @@ namespace {
 struct Counts {
     int outstanding = 0;
     std::uint64_t ended = 0;
+    std::optional<ZVFailure> lastFailure;  // of the kinds the launch cannot go on without
 };
 
 struct Census {
@@ -141,6 +144,33 @@ std::uint64_t ended(ZVLaunchAttempt::Number attempt) {
     std::lock_guard<std::mutex> lock(census().mutex);
     const auto it = census().attempts.find(attempt);
     return it == census().attempts.end() ? 0 : it->second.ended;
+}
+
+bool isNeededKind(ZVDownloadKind kind) {
+    switch (kind) {
+        case ZVDownloadKind::AppSettings:
+        case ZVDownloadKind::CacheStatus:
+        case ZVDownloadKind::TemplatesList:
+        case ZVDownloadKind::TemplateNames:
+        case ZVDownloadKind::Template:
+        case ZVDownloadKind::Bundle:
+        case ZVDownloadKind::Content:
+        case ZVDownloadKind::Category:
+        case ZVDownloadKind::WorkspaceStatus: return true;
+        default: return false;
+    }
+}
+
+void noteFailure(ZVLaunchAttempt::Number attempt, const ZVFailure& failure) {
+    if (!isNeededKind(failure.kind)) return;
+    std::lock_guard<std::mutex> lock(census().mutex);
+    census().attempts[attempt].lastFailure = failure;
+}
+
+std::optional<ZVFailure> lastFailure(ZVLaunchAttempt::Number attempt) {
+    std::lock_guard<std::mutex> lock(census().mutex);
+    const auto it = census().attempts.find(attempt);
+    return it == census().attempts.end() ? std::nullopt : it->second.lastFailure;
 }
 
 void setAllEndedListener(std::function<void(ZVLaunchAttempt::Number)> listener) {

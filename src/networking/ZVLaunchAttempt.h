@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ZVLaunchAttempt {
@@ -57,6 +58,7 @@ private:
 // makes, and the in-line requests count theirs before the gate judges them. Any thread.
 
 enum class ZVDownloadKind;  // networking/ZVDownloadGate.h
+struct ZVFailure;           // networking/ZVFailureWords.h
 
 namespace ZVLaunchTransfers {
 
@@ -81,6 +83,15 @@ private:
 int outstanding(ZVLaunchAttempt::Number attempt);
 // How many transfers of `attempt` have ended so far (whatever their answer).
 std::uint64_t ended(ZVLaunchAttempt::Number attempt);
+
+// Whether the launch cannot go on without answers of `kind` (its settings, status, design and
+// content; not the pictures, style sheets or message table it goes on without).
+bool isNeededKind(ZVDownloadKind kind);
+// Notes what failed of a transfer or answer of a needed kind for `attempt`; other kinds are not
+// noted.
+void noteFailure(ZVLaunchAttempt::Number attempt, const ZVFailure& failure);
+// The last failure noted for `attempt`: what ended it when nothing of it is on its way any more.
+std::optional<ZVFailure> lastFailure(ZVLaunchAttempt::Number attempt);
 
 // Called on the main thread each time the last transfer of an attempt on its way has ended (with
 // that attempt's number). One listener; null removes it.

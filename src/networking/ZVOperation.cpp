@@ -152,6 +152,7 @@ ZVGateVerdict ZVOperation::judgeAnswer(ZVDownloadKind kind, const std::string& b
         const ZVFailure failure{kind, std::nullopt, answer.status, judged.refusal};
         ZVLog("[NETWORK_STATE] %s refused for URL - %s: %s (%s; %zu bytes)", what, dataURL().c_str(),
               ZVFailureWords::wordsFor(failure).detail().c_str(), judged.reason.c_str(), body.size());
+        ZVLaunchTransfers::noteFailure(launchAttempt(), failure);
         std::lock_guard<std::mutex> lock(mutex_);
         failure_ = failure;
     }

@@ -43,15 +43,18 @@ struct JsonKind {
     bool askedWhileNoneKept = false;
     // A first launch cannot go on without it: it fails at once, in its words.
     bool launchNeedsIt = false;
+    // The launch goes on without it: a refusal is told over the home page, with the copy kept
+    // from before in use or, on a first launch, none.
+    bool goesOnWithout = false;
 };
 
 std::vector<JsonKind> launchKinds() {
     const std::string net = zvtest::samplePublication().netId;
     return {
         {"AppSettings", ZVDownloadKind::AppSettings, "/6.0/settings/getSettings/" + net + "/tablet"},
-        {"MessageTable", ZVDownloadKind::MessageTable, "/6.0/localization/*"},
+        {"MessageTable", ZVDownloadKind::MessageTable, "/6.0/localization/*", false, false, true},
         {"CacheStatus", ZVDownloadKind::CacheStatus, "/6.0/cache/cacheStatus/" + net},
-        {"Ads", ZVDownloadKind::Ads, "/6.0/getjson/ads/*", true},
+        {"Ads", ZVDownloadKind::Ads, "/6.0/getjson/ads/*", true, false, true},
         {"Favourites", ZVDownloadKind::Favourites, "/6.0/getjson/favorites/*", true},
         {"TemplatesList", ZVDownloadKind::TemplatesList, "/6.0/getjson/getAllActiveTmpl/*", true, true},
     };
@@ -76,6 +79,16 @@ const std::vector<BadAnswer>& badAnswers() {
         {"an empty object", "{}", ZVRefusal::NothingInside},
     };
     return answers;
+}
+
+// Whether the run told `words` over its home page, with `instead` (what is shown in place).
+bool toldOverHome(const hostile::ReaderRun& run, const std::string& words, const std::string& instead) {
+    for (size_t at = run.log.find("[APP_STATE] told over the home page: "); at != std::string::npos;
+         at = run.log.find("[APP_STATE] told over the home page: ", at + 1)) {
+        const std::string line = run.log.substr(at, run.log.find('\n', at) - at);
+        if (line.find(words) != std::string::npos && line.find(instead) != std::string::npos) return true;
+    }
+    return false;
 }
 
 // The cache's files that hold `marker`.
@@ -135,16 +148,20 @@ TEST_F(HostileAnswers, ALaunchFromTheCacheKeepsTheLastGoodCopyOfEveryJsonKind) {
             EXPECT_EQ(hostile::folderFingerprint(home + "/caches/ZVCache", kLaunchLog), before) << run.out;
             EXPECT_NE(run.log.find(wordsOf(kind.kind, bad)), std::string::npos)
                 << "not told as \"" << wordsOf(kind.kind, bad) << "\"";
+            if (kind.goesOnWithout) {
+                EXPECT_TRUE(toldOverHome(run, wordsOf(kind.kind, bad), "copy kept from before")) << run.log.substr(0, 6000);
+            }
         }
     }
 }
 
-// A first launch keeps nothing of a bad answer of a kind it asks for only while none is kept: it goes
-// on without ads or favourites, or fails at once without a design; the next launch asks again.
+// A first launch keeps nothing of a bad answer of a kind it asks for only while none is kept, or
+// of a message table: it goes on without ads, favourites or the server's texts (the ads and the
+// texts told over its home page), or fails at once without a design; the next launch asks again.
 TEST_F(HostileAnswers, AFirstLaunchKeepsNothingOfABadAnswerAndTheNextLaunchAsksAgain) {
     int index = 0;
     for (const auto& kind : launchKinds()) {
-        if (!kind.askedWhileNoneKept) continue;
+        if (!kind.askedWhileNoneKept && !kind.goesOnWithout) continue;
         for (const auto& bad : badAnswers()) {
             SCOPED_TRACE(std::string(kind.name) + ": " + bad.name);
             const std::string home = scratch_.path() + "/cold" + std::to_string(index++);
@@ -157,6 +174,10 @@ TEST_F(HostileAnswers, AFirstLaunchKeepsNothingOfABadAnswerAndTheNextLaunchAsksA
                 EXPECT_EQ(cold.out.find("Slow connection"), std::string::npos) << cold.out;
             } else {
                 EXPECT_EQ(cold.exitCode, 0) << cold.out << cold.log.substr(0, 3000);
+            }
+            if (kind.goesOnWithout) {
+                EXPECT_TRUE(toldOverHome(cold, wordsOf(kind.kind, bad), "Nothing was kept from before"))
+                    << cold.log.substr(0, 6000);
             }
             ASSERT_GT(server_->hits(), 0) << "not asked for";
             EXPECT_EQ(filesHolding(home + "/caches/ZVCache", "maintenance"), std::vector<std::string>{});

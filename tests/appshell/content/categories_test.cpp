@@ -176,6 +176,10 @@ TEST_F(CategoryDownloadTest, ATopUpIsTakenOnlyWhenItBringsTheWholeCategoryKept) 
         if (platform::textOf(sub["cid"]) == "208") sub["208"] = publication.articlesOf("208", 0, 5);
     archiveMissing["subcats"].erase(archiveMissing["subcats"].size() - 1);
     ASSERT_EQ(platform::textOf(archiveShort["subcats"].back()["cid"]), "208");
+    // The Archive kept offline on its own: its answer is its record, stored in Culture's.
+    const Json archive = publication.categoryWithArticles(culture)["subcats"].back();
+    Json archiveAloneShort = archive;
+    archiveAloneShort["208"] = publication.articlesOf("208", 0, 3);
     Json skeletonWithoutSport = publication.skeleton();
     skeletonWithoutSport.erase(skeletonWithoutSport.size() - 1);
 
@@ -198,9 +202,12 @@ TEST_F(CategoryDownloadTest, ATopUpIsTakenOnlyWhenItBringsTheWholeCategoryKept) 
         {"a short list", "104", sportWith(kept - 1), true, false, kept},
         {"a subcategory's list short", "103", answer(archiveShort), true, false, 20},
         {"a subcategory missing", "103", answer(archiveMissing), true, false, 20},
+        {"a subcategory kept on its own, short", "208", answer(archiveAloneShort), true, false, 20},
+        {"a subcategory kept on its own, another one", "208", answer(sport), true, false, 20},
         {"as many as kept", "104", sportWith(kept), true, true, kept},
         {"the whole list", "104", std::nullopt, true, true, 6},
         {"the whole category with its subcategories", "103", std::nullopt, true, true, 45},
+        {"a subcategory kept on its own, whole", "208", answer(archive), true, true, 45},
         {"one article of a category no longer listed", "104", sportWith(1), false, true, 1},
     };
     const Json status = {{"cache", Json::array({Json{{"tab", "3"}, {"updated_datetime", kNew}}})}};

@@ -10,6 +10,8 @@
 #include "appshell/ArborNavigationController.h"
 #include "appshell/ZVMainWindow.h"
 #include "networking/ZVDownloadGate.h"
+#include "networking/ZVFailureWords.h"
+#include "networking/ZVLaunchAttempt.h"
 #include "core/UIDevice+IdentifierAddition.h"
 #include "networking/LocalSubstitutionCache.h"
 #include "platform/ui/NavigationController.h"
@@ -312,27 +314,78 @@ TEST_F(LaunchTest, AnAnswerStillComingWhenTheTimerFallsDueIsNoSlowConnection) {
     settle();
 }
 
-// A first launch whose cache status timed out has nothing on its way: it cannot go on, and says
-// what ended it then, not as a slow connection at the timer's end.
-TEST_F(LaunchTest, ALaunchWhoseLastTransferTimedOutSaysSoAtOnce) {
+// A first launch whose settings or cache status timed out has nothing on its way: it cannot go
+// on, and says what ended it then, in the words of that request's time-out, not as a slow
+// connection at the timer's end nor as a server it could not reach.
+TEST_F(LaunchTest, TableTestALaunchWhoseLastTransferTimedOutSaysSoAtOnce) {
+    const struct {
+        const char* route;
+        const char* named;  // in the alert's words
+    } cases[] = {
+        {"/6.0/settings/getSettings/*", "The app settings: the server did not answer in time."},
+        {"/6.0/cache/cacheStatus/*", "The cache status: the server did not answer in time."},
+    };
     auto settings = platform::parseJson(publication.tabletSettings);
     ASSERT_TRUE(settings && settings->is_object());
     (*settings)["CacheStatusTimeout"] = 1000;
     publication.tabletSettings = settings->dump();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        startServer();
+        server->addRouteKnob({.path = c.route, .times = 1, .bodyBytes = 0, .stallBody = true});
+        makeBundle();
+        newProcess();
+        platform::LogCapture log;
+        launch();
+        auto timer = delegate().appLaunchGlobalTimer();
+        const double timerDue = timer ? timer->fireDate() : loop->now() + 40;
+        ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 45)) << lastLines(log);
+        EXPECT_FALSE(alertShown(1)) << lastLines(log);
+        ASSERT_TRUE(alertShown(1535)) << lastLines(log);
+        EXPECT_LT(loop->now(), timerDue) << "said only at the timer's end";
+        EXPECT_NE(alertWithTag(1535)->message().find(c.named), std::string::npos) << alertWithTag(1535)->message();
+        ASSERT_TRUE(alertWithTag(1535)->pressButtonAtIndex(0));
+        settle();
+    }
+}
+
+// The launch timer's end with nothing of the launch on its way and no home page is no silence:
+// the launch ends on the last answer it needed that failed (not on a picture it goes on without),
+// else says that it did not finish.
+TEST_F(LaunchTest, TableTestTheTimerWithNothingOnItsWayEndsOnWhatFailed) {
+    const platform::Error timedOut(platform::kURLErrorDomain, platform::URLErrorTimedOut);
+    const struct {
+        const char* what;
+        std::vector<ZVFailure> failed;  // noted for the launch attempt before the timer
+        const char* named;
+    } cases[] = {
+        {"nothing failed", {}, "The launch: every answer has come, and no home page could be made from them."},
+        {"only a picture failed", {ZVFailure{ZVDownloadKind::Picture, std::nullopt, 404}},
+         "The launch: every answer has come, and no home page could be made from them."},
+        {"the content timed out, then a picture failed",
+         {ZVFailure{ZVDownloadKind::Content, timedOut}, ZVFailure{ZVDownloadKind::Picture, std::nullopt, 404}},
+         "The content: the server did not answer in time."},
+        {"the templates list was refused", {ZVFailure{ZVDownloadKind::TemplatesList, std::nullopt, 200, ZVRefusal::NotJson}},
+         "The templates list"},
+    };
     startServer();
-    server->addRouteKnob({.path = "/6.0/cache/cacheStatus/*", .times = 1, .bodyBytes = 0, .stallBody = true});
     makeBundle();
-    newProcess();
-    platform::LogCapture log;
-    launch();
-    auto timer = delegate().appLaunchGlobalTimer();
-    const double timerDue = timer ? timer->fireDate() : 40;
-    ASSERT_TRUE(runUntil([] { return alertShown(1535) || alertShown(1); }, 45)) << lastLines(log);
-    EXPECT_FALSE(alertShown(1)) << lastLines(log);
-    ASSERT_TRUE(alertShown(1535)) << lastLines(log);
-    EXPECT_LT(loop->now(), timerDue) << "said only at the timer's end";
-    EXPECT_NE(alertWithTag(1535)->message().find("cache status"), std::string::npos) << alertWithTag(1535)->message();
-    settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        newProcess();
+        platform::LogCapture log;
+        const ZVLaunchAttempt::Number attempt = ZVLaunchAttempt::begin();
+        for (const ZVFailure& failure : c.failed) ZVLaunchTransfers::noteFailure(attempt, failure);
+        ASSERT_EQ(ZVLaunchTransfers::outstanding(attempt), 0);
+        delegate().appLaunchTimer();
+        loop->drain();
+        std::shared_ptr<platform::AlertView> alert = alertWithTag(1535) ? alertWithTag(1535) : alertWithTag(1536);
+        ASSERT_NE(alert, nullptr) << "the timer ended the launch in silence\n" << lastLines(log);
+        EXPECT_FALSE(alertShown(1)) << "no transfer is on its way: the connection is not slow";
+        EXPECT_NE(alert->message().find(c.named), std::string::npos) << alert->message();
+        ASSERT_TRUE(alert->pressButtonAtIndex(0));
+        delegate().setIsAlertBeingDisplayed(false);
+    }
 }
 
 // ---- Sign-in gate --------------------------------------------------------------------------------------

@@ -169,6 +169,7 @@ TEST(FailureWords, TableTestWhatIsShownInsteadIsTrue) {
         {ZVShownInstead::KeptDesignFiles, "KeptDesignFilesMsg"},
         {ZVShownInstead::KeptDesign, "KeptDesignMsg"},
         {ZVShownInstead::NothingKept, "NothingKeptMsg"},
+        {ZVShownInstead::KeptCopy, "KeptCopyMsg"},
     };
     for (const auto& c : cases) {
         const ZVFailureText words = ZVFailureWords::wordsOverHome(cause, c.instead);

@@ -1,13 +1,20 @@
 // Every road on which the reader hands something to another program — a page's outside link, a
-// document's link, the store's review page, the version update's store page, a pin page — is told
-// in the failure words when no program takes it or the program does not open it, and only a
-// hand-over a program opened is counted.
+// document's link, the store's review page, the version update's store page, a pin page, the
+// previewer's "Open with…", a post's share page, a saved calendar event — is told when no program
+// takes it or the program does not open it (in the failure words, or the sheet's own alert), and
+// only a hand-over a program opened is counted.
 
 #include "templates/share/share_fixture.h"
 
 #include <functional>
 
 #include "core/ZVLocalizedString.h"
+#include "pdfreader/QLPreviewController.h"
+#include "platform/FileUtil.h"
+#include "platform/Paths.h"
+#include "platform/ui/ComposeSheet.h"
+#include "platform/ui/EventEditViewController.h"
+#include "support/EventEditorSupport.h"
 #include "core/ZVUtilities.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZVFailureWords.h"
@@ -20,6 +27,18 @@ namespace {
 using namespace platform;
 
 class HandOverRoadsTest : public ShareServerTest {};
+
+// A previewer showing one file, whose "Open with…" the test presses.
+class OneFilePreview : public QLPreviewController, public QLPreviewControllerDataSource {
+public:
+    explicit OneFilePreview(std::string path) : path_(std::move(path)) { dataSource = this; }
+    long numberOfPreviewItemsInPreviewController(QLPreviewController&) override { return 1; }
+    std::string previewItemAtIndex(QLPreviewController&, long) override { return path_; }
+    using QLPreviewController::openWithDesktop;
+
+private:
+    std::string path_;
+};
 
 TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyWhenItOpened) {
     Bundle::main().setInfoValue("ZVPinPageURL", "https://pins.example/create/");
@@ -38,6 +57,27 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
         AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
     };
+    // A document the person previews.
+    const std::string document = Paths::homeRoot() + "/tide-table.pdf";
+    ASSERT_TRUE(writeFileAtomically(document, "%PDF-1.4\n%%EOF\n"));
+    const auto preview = std::make_shared<OneFilePreview>(document);
+    preview->reloadData();
+    // The post's share page of the network, and a calendar event saved with the desktop's program.
+    Bundle::main().setInfoValue("ZVFacebookSharePageURL", "https://share.example/post");
+    const auto postTheShare = [] {
+        ComposeSheet::resetForTesting();
+        auto sheet = ComposeSheet::composeViewControllerForServiceType(kServiceTypeFacebook);
+        ASSERT_TRUE(sheet);
+        sheet->addURL(Url("https://example.org/a"));
+        sheet->present();
+        ASSERT_TRUE(sheet->post());
+    };
+    const auto saveTheEvent = [] {
+        EventEditViewController::resetForTesting();
+        auto editor = zvtest::sampleEditor(nullptr, "Regatta", "2024-05-20 14:00", 60);
+        editor->present();
+        ASSERT_TRUE(editor->save());
+    };
     const struct {
         const char* road;
         ZVHandOver what;
@@ -46,6 +86,7 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         bool counted;              // a share is recorded once a program opened it
         std::optional<ZVLocalFailure> noProgram = std::nullopt;  // its own words when no program takes it
         bool byLinkRule = false;   // a link the link rule hands on: told in its "Not opened" words
+        const char* sheetTitle = nullptr;  // told in the sheet's own alert of this title
     } roads[] = {
         {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false, std::nullopt, true},
         {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenDocumentLink(Url("mailto:desk@example.org")); }, false, std::nullopt, true},
@@ -53,6 +94,9 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         {"the version update's store page", ZVHandOver::Store, "https", takeTheUpdate, false},
         // Without a program for web pages the pin service is not on the device.
         {"a pin page", ZVHandOver::Link, "https", [this] { screen->pinIt(); }, true, ZVLocalFailure::NoPinterest},
+        {"the previewer's Open with", ZVHandOver::Document, "file", [&preview] { preview->openWithDesktop(); }, false},
+        {"a post's share page", ZVHandOver::Link, "https", postTheShare, false, std::nullopt, false, "Not opened"},
+        {"a saved calendar event", ZVHandOver::Document, "file", saveTheEvent, false, std::nullopt, false, "Not handed over"},
     };
     const auto opening = [](const std::string& scheme) { return std::make_shared<RecordingOutsideOpener>(std::set<std::string>{scheme}); };
     for (const auto& road : roads) {
@@ -79,8 +123,12 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
                     : road.noProgram && noProgram ? ZVFailureWords::wordsFor(*road.noProgram)
                                                   : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
                 ASSERT_TRUE(AlertView::topAlert()) << "not told";
-                EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString(words.titleKey()));
-                EXPECT_EQ(AlertView::topAlert()->message(), ZVFailureWords::alertMessage(words));
+                if (road.sheetTitle) {
+                    EXPECT_EQ(AlertView::topAlert()->title(), road.sheetTitle);
+                } else {
+                    EXPECT_EQ(AlertView::topAlert()->title(), ZVLocalizedString(words.titleKey()));
+                    EXPECT_EQ(AlertView::topAlert()->message(), ZVFailureWords::alertMessage(words));
+                }
                 EXPECT_EQ(shareRecords().size(), shares) << "counted, though nothing opened";
             } else {
                 EXPECT_TRUE(AlertView::visibleAlerts().empty()) << AlertView::topAlert()->message();
