@@ -149,11 +149,10 @@ TEST_F(CrashReturnWindowTest, FiveKillsOfTheWebProcessInAMinuteLeaveEveryViewWor
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         now += 6 * G_USEC_PER_SEC;
-        // Every process that is up is killed; one the engine is still starting (a spare one, or
-        // a kept view's) is left to it.
+        // Every web process is killed once none is starting (the engine ends the program when one
+        // it is starting ends).
         int killed = 0;
-        for (const std::string& pid : webtest::ownWebProcessIds()) {
-            if (webtest::webProcessStarting(pid)) continue;
+        for (const std::string& pid : webtest::startedWebProcessIds(30)) {
             ASSERT_EQ(kill(std::stoi(pid), SIGKILL), 0) << pid;
             ++killed;
         }

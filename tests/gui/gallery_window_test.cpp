@@ -117,6 +117,14 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
     ASSERT_TRUE(spinUntil([&] { return dynamic_cast<KMThumbsViewController*>(top()) != nullptr; }, 10)) << "no grid";
     auto* grid = dynamic_cast<KMThumbsViewController*>(top());
     ASSERT_TRUE(spinUntil([&] { host_->sync(); return grid->tableView().numberOfRows() > 1; }, 10));
+    // The grid slides in and lays its rows out again as it comes to rest: the thumbnail is looked
+    // for where it is once the grid is at rest, as a person would find it.
+    ASSERT_TRUE(spinUntil([&] {
+        auto* nav = grid->navigationController();
+        return !nav || !nav->isTransitioning();
+    }, 10));
+    // In the window the slide goes on a painted frame at a time: it ends when the window says so.
+    ASSERT_TRUE(screenAtRest(grid));
     KMThumbView* fifth = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         host_->sync();
@@ -129,13 +137,6 @@ TEST_F(GalleryWindowTest, ThePhotosLinkOpensTheGalleryThatPagesShowsItsGridAndCl
         return fifth != nullptr;
     }, 10));
     ASSERT_TRUE(picture("gallery-window-grid.png"));
-    // The grid slides in: a click before it has come to rest can miss the thumbnail.
-    ASSERT_TRUE(spinUntil([&] {
-        auto* nav = grid->navigationController();
-        return !nav || !nav->isTransitioning();
-    }, 10));
-    // In the window the slide goes on a painted frame at a time: it ends when the window says so.
-    ASSERT_TRUE(screenAtRest(grid));
     ASSERT_TRUE(clickView(pointer, *fifth, {fifth->bounds().midX(), fifth->bounds().midY()}));
     ASSERT_TRUE(spinUntil([&] { return gallery() == g && g->centerPhotoIndex() == 4; }, 10)) << "the thumbnail did not return";
     EXPECT_EQ(g->navigationItem().title, "5 of 12");

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,30 @@ inline std::vector<std::string> ownWebProcessIds() {
     return ids;
 }
 
-// Whether the engine is still starting web process `pid`: it has not yet sent the program its id
-// over the socket its command line names (argument 3), which it closes once sent. The engine ends
-// the whole program when a process it is starting ends before that, so a test that kills web
-// processes (as a crash would end them) kills only those that are up. A process with threads of
-// its own is past that first step whatever its descriptors hold.
+// How long process `pid` has run, in seconds (0 when it is gone).
+inline double processAgeSeconds(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');  // the name may hold spaces and parentheses
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int k = 3; k < 22 && fields >> field; ++k) {}
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks)) return 0;
+    double uptime = 0;
+    std::ifstream("/proc/uptime") >> uptime;
+    return uptime - static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Whether the engine may still be starting web process `pid`: it has not yet sent the program its
+// id over the socket its command line names (argument 3), which it closes once sent. The engine
+// ends the whole program when a process it is starting ends before that, so a test that kills web
+// processes (as a crash would end them) waits until none is starting. Once closed, the socket's
+// number may be taken by another socket of the process; only the process's age tells those apart,
+// so a process counts as started once it has run for kStartedAfterSeconds whatever it holds.
+inline constexpr double kStartedAfterSeconds = 15;
 inline bool webProcessStarting(const std::string& pid) {
     std::ifstream commandLine("/proc/" + pid + "/cmdline");
     std::vector<std::string> args;
@@ -71,10 +91,7 @@ inline bool webProcessStarting(const std::string& pid) {
     std::error_code error;
     const auto socket = std::filesystem::read_symlink("/proc/" + pid + "/fd/" + args[3], error);
     if (error || socket.string().rfind("socket:", 0) != 0) return false;
-    std::ifstream status("/proc/" + pid + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8)) < 4;
-    return true;
+    return processAgeSeconds(pid) < kStartedAfterSeconds;
 }
 
 // The folder of one run of the window tests: its screenshots and the other files it writes, apart
@@ -125,6 +142,19 @@ inline bool spinUntil(const std::function<bool()>& condition, double seconds = 1
         g_usleep(2000);
     }
     return true;
+}
+
+// The engine's web processes of this program once none of them is starting (empty when some
+// still are after `seconds`); to be used before the loop turns again.
+inline std::vector<std::string> startedWebProcessIds(double seconds) {
+    std::vector<std::string> ids;
+    const bool started = spinUntil([&] {
+        ids = ownWebProcessIds();
+        for (const std::string& pid : ids)
+            if (webProcessStarting(pid)) return false;
+        return true;
+    }, seconds);
+    return started ? ids : std::vector<std::string>{};
 }
 
 // The text of `script` run by the engine in what `page` shows, straight, as no script of the
