@@ -328,7 +328,9 @@ void GtkWindowHost::buildChrome(const std::string& title) {
                               KeyPressed::make([this, phase](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean {
                                   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gtkWindow_.get()));
                                   switch (keyRoute(keyval, state, focus, phase == GTK_PHASE_BUBBLE)) {
-                                      case KeyRoute::Focus: return dropsTyping(focus) ? TRUE : FALSE;
+                                      // Typing goes where the focus is, during a change of
+                                      // screens too: nothing the person types is lost.
+                                      case KeyRoute::Focus: return FALSE;
                                       case KeyRoute::EndTyping:
                                           endTyping(focus);
                                           scheduleSync();
@@ -403,45 +405,11 @@ bool GtkWindowHost::printTopScreen() {
 }
 
 bool GtkWindowHost::performKeyCommand(platform::KeyCommand command) {
-    // A key pressed while the window does not show the screen on top is dropped there
-    // (KeyCommands::perform): it was meant for the screen shown, which has gone or is going.
+    // A key pressed while the window does not show the screen on top waits there until it does
+    // (KeyCommands::perform).
     const bool taken = platform::KeyCommands::perform(*window_, command);
     if (taken) scheduleSync();
     return taken;
-}
-
-bool GtkWindowHost::dropsTyping(GtkWidget* focus) const {
-    // A field (or a page) of a screen types for the screen on top; while the window does not show
-    // that screen, what is typed would land unseen in a field the reader did not pick. A field that
-    // belongs to no screen (a toolbar's page over the navigation) stays where the reader put it
-    // across the change, so its letters are kept.
-    if (!focus || window_->showsTopScreen() || !gtk_widget_is_ancestor(focus, content_.get())) return false;
-    if (!belongsToAScreen(focus)) return false;
-    ZVLog("[KEYS] typing dropped: the screen it was meant for has gone or is going");
-    return true;
-}
-
-bool GtkWindowHost::belongsToAScreen(GtkWidget* focus) const {
-    // The innermost view whose widget holds the focus.
-    const View* holder = nullptr;
-    GtkWidget* holderWidget = nullptr;
-    for (const auto& [view, node] : nodes_) {
-        GtkWidget* widget = node->widget.get();
-        if (!widget || (widget != focus && !gtk_widget_is_ancestor(focus, widget))) continue;
-        if (holderWidget && !gtk_widget_is_ancestor(widget, holderWidget)) continue;
-        if (auto live = node->view.lock()) {
-            holder = live.get();
-            holderWidget = widget;
-        }
-    }
-    // Its nearest controller: a screen, or a container (the navigation, the window's root) that
-    // holds the screens and the bars over them.
-    for (const View* v = holder; v; v = v->superview()) {
-        const platform::ViewController* owner = v->viewController();
-        if (!owner) continue;
-        return !dynamic_cast<const platform::NavigationController*>(owner) && owner != window_->rootViewController();
-    }
-    return true;
 }
 
 bool GtkWindowHost::rotate() {

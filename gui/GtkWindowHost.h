@@ -195,11 +195,6 @@ private:
     // showed before in front, its slide begun (its pages drawn or not).
     bool showsTopScreenInPicture() const;
     std::string shownTitle() const;
-    // Whether a key for the focused widget `focus` is dropped: it lies in a screen of the view tree
-    // and the window does not show the screen on top (platform::Window::showsTopScreen).
-    bool dropsTyping(GtkWidget* focus) const;
-    // Whether the view holding `focus` lies in a screen (not in a container's own bars).
-    bool belongsToAScreen(GtkWidget* focus) const;
     // A web view coming on screen shows white until its engine has drawn the page: a still
     // picture of what the window showed so far (the view tree's, without the status-bar strip,
     // which is drawn once, over it) stays in front of the content until every page that can be

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PageScript.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -176,7 +178,7 @@ TouchInput::TouchInput(GtkWidget* widget, std::weak_ptr<platform::Window> window
     signals_.push_back(SignalConnection::connect<void(GtkGestureClick*, int, double, double)>(
         buttonsObject, "pressed", [this](GtkGestureClick* g, int, double x, double y) {
             if (gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(g)) == GDK_BUTTON_PRIMARY) return;
-            if (dropsAt({x, y}, "press")) gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
+            if (dropsAt({x, y}, "button press")) gtk_gesture_set_state(GTK_GESTURE(g), GTK_EVENT_SEQUENCE_CLAIMED);
         }));
 
     // Wheel events carry no position here: the pointer's last place over the widget stands in.
@@ -276,13 +278,77 @@ bool TouchInput::dropsAt(Point p, const char* what) {
         if (box.window() && box.convertRectToView(box.bounds(), nullptr).contains(w)) return false;
     }
     const bool scrolling = std::string(what) == "scroll";
-    if (!scrolling || !toldScroll_)
+    if (std::string(what) == "press")
+        ZVLog("[POINTER] press held: the screen on top is not on screen yet");
+    else if (!scrolling || !toldScroll_)
         ZVLog("[POINTER] %s dropped: the screen it was aimed at has gone or is going", what);
     toldScroll_ = toldScroll_ || scrolling;
     return true;
 }
 
+bool TouchInput::holdPointer(HeldKind kind, Point p, double seconds) {
+    if (!holdingPointer_) return false;
+    heldPointer_.push_back({kind, p, seconds});
+    return true;
+}
+
+void TouchInput::playHeldPointer() {
+    holdingPointer_ = false;
+    std::vector<HeldPointer> held = std::exchange(heldPointer_, {});
+    ZVLog("[POINTER] a press held while the screens changed acts on the screen shown");
+    for (size_t i = 0; i < held.size(); ++i) {
+        const HeldPointer& event = held[i];
+        switch (event.kind) {
+            case HeldKind::Down: pointerDown(event.at, event.seconds); break;
+            case HeldKind::Move: pointerMove(event.at, event.seconds); break;
+            case HeldKind::Up: {
+                const bool tap = down_ && !moved_ && !taken_;
+                const std::shared_ptr<View> touched = touched_.lock();
+                pointerUp(event.at, event.seconds);
+                if (tap) clickPageAt(touched.get(), toWindow(event.at));
+                break;
+            }
+            case HeldKind::Cancel: pointerCancel(); break;
+            case HeldKind::LongPress: longPress(event.at); break;
+        }
+        // What was played changed the screens again: the rest waits for the next one.
+        if (holdingPointer_) {
+            heldPointer_.insert(heldPointer_.end(), held.begin() + long(i) + 1, held.end());
+            return;
+        }
+    }
+}
+
+void TouchInput::clickPageAt(View* touched, Point windowPoint) {
+    platform::WebView* page = nullptr;
+    for (View* v = touched; v && !page; v = v->superview()) page = dynamic_cast<platform::WebView*>(v);
+    if (!page) return;
+    // The engine never saw the press (it was held): the page is given the click its own events
+    // would have made, on what it shows at that point.
+    const Point at = page->convertPointFromView(windowPoint, nullptr);
+    platform::PageScript click(
+        "(function (x, y) {"
+        " var e = document.elementFromPoint(x, y); if (!e) return 'nothing';"
+        " var o = {bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, button: 0, view: window};"
+        " e.dispatchEvent(new PointerEvent('pointerdown', o)); e.dispatchEvent(new MouseEvent('mousedown', o));"
+        " if (e.focus) e.focus();"
+        " e.dispatchEvent(new PointerEvent('pointerup', o)); e.dispatchEvent(new MouseEvent('mouseup', o));"
+        " e.click(); return 'clicked'; })(");
+    click += platform::PageScript::fixedPoint(at.x);
+    click += platform::PageScript(", ");
+    click += platform::PageScript::fixedPoint(at.y);
+    click += platform::PageScript(")");
+    page->evaluateJavaScript(click, [](const std::string& result, const std::optional<platform::Error>&) {
+        ZVLog("[POINTER] the held tap on a page: %s", result.empty() ? "no answer" : result.c_str());
+    });
+}
+
 void TouchInput::pointerDown(Point p, double seconds) {
+    // A press after one that is held is held behind it.
+    if (holdPointer(HeldKind::Down, p, seconds)) {
+        dropped_ = true;
+        return;
+    }
     if (down_) pointerCancel();
     besideSheet_ = false;
     dropped_ = false;
@@ -290,9 +356,15 @@ void TouchInput::pointerDown(Point p, double seconds) {
     // While the application ignores interaction, no finger reaches views or recognizers.
     if (!window || platform::Application::shared().isIgnoringInteractionEvents()) return;
     // A press acts on what the window shows: while it does not show the screen on top, the
-    // press, and the moves and the release that belong to it, reach nothing.
+    // press, and the moves and the release that belong to it, are held (neither the views nor
+    // the engine see them) and played once it shows that screen.
     if (dropsAt(p, "press")) {
         dropped_ = true;
+        holdingPointer_ = true;
+        heldPointer_ = {{HeldKind::Down, p, seconds}};
+        window->holdUntilShown([this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock()) playHeldPointer();
+        });
         return;
     }
     if (onStatusBar(p)) {
@@ -325,7 +397,7 @@ void TouchInput::pointerDown(Point p, double seconds) {
 }
 
 void TouchInput::pointerMove(Point p, double seconds) {
-    if (!down_) return;
+    if (holdPointer(HeldKind::Move, p, seconds) || !down_) return;
     const Point w = toWindow(p);
     const double elapsed = seconds - lastTime_;
     if (!moved_ && distance(w, start_) > kTapDistance) {
@@ -411,7 +483,7 @@ void TouchInput::noteSwiftStretch(Point w, double seconds) {
 }
 
 void TouchInput::pointerUp(Point p, double seconds) {
-    if (!down_) return;
+    if (holdPointer(HeldKind::Up, p, seconds) || !down_) return;
     if (toWindow(p) != last_) pointerMove(p, seconds);
     const Point w = last_;
     down_ = false;
@@ -447,7 +519,7 @@ void TouchInput::pointerUp(Point p, double seconds) {
 }
 
 void TouchInput::pointerCancel() {
-    if (!down_) return;
+    if (holdPointer(HeldKind::Cancel, {}, 0) || !down_) return;
     down_ = false;
     for (const auto& weak : pansOfFinger())
         if (auto pan = std::dynamic_pointer_cast<platform::PanGestureRecognizer>(weak.lock())) pan->cancelPan();
@@ -461,7 +533,7 @@ void TouchInput::pointerCancel() {
 }
 
 void TouchInput::longPress(Point p) {
-    if (!down_ || moved_ || taken_) return;
+    if (holdPointer(HeldKind::LongPress, p, 0) || !down_ || moved_ || taken_) return;
     const Point w = toWindow(p);
     for (auto& press : recognizersFrom<platform::LongPressGestureRecognizer>(touched_.lock().get())) {
         if (press->firePress(press->view()->convertPointFromView(w, nullptr), press->minimumPressDuration())) {

@@ -4,9 +4,12 @@
 //
 // Input acts on what the window shows: while it does not show the screen on top
 // (platform::Window::showsTopScreen: a new screen is not on screen yet, or the one shown has gone),
-// a press (its moves and its release), a press of another button, a pinch and the wheel reach
-// nothing, neither views nor pages, except on a popover shown over the screens. A window no host
-// draws shows its top screen at once.
+// a press of the primary button (its moves and its release) is held, neither views nor pages see
+// it yet, and it is played on the screen on top once the window shows it
+// (platform::Window::holdUntilShown): a tap that lands on a page then clicks what the page shows
+// there. A press of another button, a pinch and the wheel reach nothing meanwhile. A popover shown
+// over the screens takes what lands on it at once. A window no host draws shows its top screen at
+// once.
 //
 // The primary button is one finger: pressing hit-tests the view tree and sends a began touch
 // through Window::sendEvent (so the window's own filter sees it first), moving sends moved
@@ -102,14 +105,29 @@ private:
     bool onStrip_ = false;
     // The last press landed beside a sheet presented over the screens: it reached nothing.
     bool besideSheet_ = false;
-    // The last press, or pinch, came while the window did not show the screen on top: it, and
-    // what belongs to it, reach nothing (dropsAt).
+    // The last press, or pinch, came while the window did not show the screen on top: the
+    // engine does not see it (the press is held, the pinch reaches nothing; dropsAt).
     bool dropped_ = false;
     bool pinchDropped_ = false;
+    // The presses, moves and releases held while the window did not show the screen on top, in
+    // the order they came; played once it does (playHeldPointer).
+    enum class HeldKind { Down, Move, Up, Cancel, LongPress };
+    struct HeldPointer {
+        HeldKind kind;
+        platform::Point at;  // widget coordinates
+        double seconds;
+    };
+    std::vector<HeldPointer> heldPointer_;
+    bool holdingPointer_ = false;
+    bool holdPointer(HeldKind kind, platform::Point p, double seconds);
+    void playHeldPointer();
+    // A tap played on a page clicks what the page shows at that point.
+    void clickPageAt(platform::View* touched, platform::Point windowPoint);
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     bool toldScroll_ = false;  // a dropped scroll was logged since the window last showed its top
-    // Whether input at `p` (widget coordinates) reaches nothing because the window does not show
-    // the screen on top (platform::Window::showsTopScreen), unless it lands on a popover shown
-    // over the screens; logs what was dropped (`what`).
+    // Whether input at `p` (widget coordinates) does not reach the screens now because the window
+    // does not show the screen on top (platform::Window::showsTopScreen), unless it lands on a
+    // popover shown over the screens; logs what was held ("press") or dropped (`what`).
     bool dropsAt(platform::Point p, const char* what);
     std::weak_ptr<platform::View> touched_;
     platform::Point start_;  // window coordinates

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "own_time.h"
 #include "reader_window_support.h"
 #include "networking/ZVDataSource.h"
 #include "screens/ZVArticlesViewController.h"
@@ -238,7 +240,8 @@ TEST_F(HomeWindowTest, AFirstLaunchWhoseFailureIsCancelledEndsTheReader) {
 // A publication of 50 sections of 100 articles on a tablet: the home page has a card for each
 // section, and each card's "Keep offline" label needs what the reader keeps. The page's own asks
 // leave one at a time, about once a second while the page is not yet shown; none of them may hold
-// the page's "finished", so the home page shows within 2 s of its content being there.
+// the page's "finished", so the home page shows within 2 s of its content being there (the
+// program's own time: on a busy machine, less its main thread's wait for a core).
 TEST_F(HomeWindowTest, TheHomePageOfALargePublicationShowsWithinTwoSecondsOfItsContent) {
     publication = sampleserver::Publication::generate(50, 100, zvtest::samplePublication());
     startServer();
@@ -248,17 +251,23 @@ TEST_F(HomeWindowTest, TheHomePageOfALargePublicationShowsWithinTwoSecondsOfItsC
     Zelvo_IPadAppDelegate& reader = delegate();
     // When the model first held the content and when the home page was put in the window, seen
     // from a thread of the test's own (the main thread is the one being timed).
-    std::atomic<gint64> available{0}, shown{0};
+    // The main thread's wait for a core is noted with each: the bound is the program's own time.
+    std::atomic<gint64> available{0}, shown{0}, waitedAtAvailable{0}, waitedAtShown{0};
     std::atomic<bool> watching{true};
+    const long mainThread = owntime::threadId();
     std::thread watch([&] {
         while (watching.load()) {
             if (!available.load()) {
                 bool held = false;
                 ZVDataSourceManager::sharedInstance().readDataSource(
                     [&](const platform::Json& categories) { held = categories.is_array() && !categories.empty(); });
-                if (held) available = g_get_monotonic_time();
+                if (held) {
+                    waitedAtAvailable = owntime::waitedForACore(mainThread);
+                    available = g_get_monotonic_time();
+                }
             }
             if (!shown.load() && reader.isViewAddedToWindow()) {
+                waitedAtShown = owntime::waitedForACore(mainThread);
                 shown = g_get_monotonic_time();
             }
             g_usleep(5000);
@@ -270,11 +279,16 @@ TEST_F(HomeWindowTest, TheHomePageOfALargePublicationShowsWithinTwoSecondsOfItsC
     watch.join();
     ASSERT_TRUE(home) << "no home page";
     // Put in the window between two looks of the watcher: now is a later time than that.
-    if (!shown.load()) shown = g_get_monotonic_time();
+    if (!shown.load()) {
+        waitedAtShown = owntime::waitedForACore(mainThread);
+        shown = g_get_monotonic_time();
+    }
     ASSERT_TRUE(available.load() && shown.load()) << "the content was not seen in the model (" << available.load()
                                                   << ") or the home page not put in the window (" << shown.load() << ")";
-    const double seconds = (shown.load() - available.load()) / 1e6;
-    std::printf("the home page of 50 sections showed %.2f s after its content\n", seconds);
+    const double starved = std::max<gint64>(0, waitedAtShown.load() - waitedAtAvailable.load()) / 1e6;
+    const double seconds = (shown.load() - available.load()) / 1e6 - starved;
+    std::printf("the home page of 50 sections showed %.2f s after its content, in the program's own time (its main "
+                "thread waited %.2f s more for a core)\n", seconds, starved);
     EXPECT_LT(seconds, 2.0) << "the home page waited for its page timer or its asks";
     EXPECT_EQ(script("String(document.querySelectorAll('#categories .card').length)"), "50");
     // The kept labels still come, once the page shows.

@@ -79,9 +79,9 @@ TEST_F(KeysWindowTest, AltLeftLeavesTheArticleAndThePdfReaderTakesPageKeys) {
 }
 
 // The regatta clip returns to the article by itself at its end. Escape as it ends (the player gone
-// from the screens, the window not showing the article yet) was pressed on the player: it is
-// dropped, and the article stays; once the window shows the article, Escape leaves it for its list.
-TEST_F(KeysWindowTest, EscapeAsTheClipEndsLeavesOnlyThePlayer) {
+// from the screens, the window not showing the article yet) is not lost: it waits until the window
+// shows the article, and then leaves it for its list.
+TEST_F(KeysWindowTest, EscapeAsTheClipEndsActsOnTheArticleOnceItShows) {
     viewtest::FakePointer pointer;
     if (!pointer.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
     ASSERT_NE(launchSampleToHome(), nullptr);
@@ -100,14 +100,12 @@ TEST_F(KeysWindowTest, EscapeAsTheClipEndsLeavesOnlyThePlayer) {
     EXPECT_TRUE(titleHas("Video")) << host_->title();
     // The clip ends and its player goes; the key comes in the same turn of the loop.
     ASSERT_TRUE(spinUntil([&] { return presented() == nullptr; }, 20)) << "the clip did not end by itself";
+    const bool shown = delegate().window()->showsTopScreen();
     EXPECT_TRUE(host_->performKeyCommand(platform::KeyCommand::Close));
-    spinUntil([&] { return topScreen() != article; }, 1);
-    EXPECT_EQ(topScreen(), article) << "Escape pressed on the player left the article too";
-
-    // Shown, the article is left by Escape, for its list.
-    ASSERT_TRUE(titleHas("Sailing lessons")) << host_->title();
-    ASSERT_TRUE(pointer.key("Escape"));
-    EXPECT_TRUE(spinUntil([&] { return topScreen() == list; }, 15)) << "Escape did not leave the article shown";
+    if (!shown) {
+        EXPECT_EQ(topScreen(), article) << "Escape acted before the window showed the article";
+    }
+    EXPECT_TRUE(spinUntil([&] { return topScreen() == list; }, 15)) << "Escape pressed as the clip ended was lost";
 }
 
 // The sample article's "The harbour's site in the reader" shows the outside site in the URL

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -22,11 +23,14 @@
 #include <vector>
 
 #include "core/ZVDataSourceManager.h"
+#include "own_time.h"
 #include "reader_window_support.h"
 
 namespace {
 
 using webtest::spinUntil;
+
+using owntime::waitedForACore;
 
 // A keyboard of its own on the X server, pressing and releasing one key at a steady pace from a
 // thread, and noting when each press was sent (monotonic microseconds, as GLib's clock).
@@ -53,16 +57,19 @@ public:
     bool usable() const { return display_ != nullptr; }
 
     // Presses the right Shift key (which the reader gives no meaning) every `seconds`; `tick` runs
-    // on the pressing thread before each press.
+    // on the pressing thread before each press. Called on the main thread, whose wait for a core
+    // is noted with each press.
     void start(double seconds, std::function<void()> tick) {
         running_ = true;
-        thread_ = std::thread([this, seconds, tick = std::move(tick)] {
+        const long mainThread = owntime::threadId();
+        thread_ = std::thread([this, seconds, mainThread, tick = std::move(tick)] {
             const unsigned code = keycode_(display_, 0xffe2);  // Shift_R
             while (running_) {
                 tick();
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     sent_.push_back(g_get_monotonic_time());
+                    mainWaited_.push_back(waitedForACore(mainThread));
                 }
                 key_(display_, code, 1, 0);
                 key_(display_, code, 0, 0);
@@ -78,6 +85,11 @@ public:
     std::vector<gint64> sent() {
         std::lock_guard<std::mutex> lock(mutex_);
         return sent_;
+    }
+    // The main thread's wait for a core when each press was sent.
+    std::vector<gint64> mainWaited() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return mainWaited_;
     }
 
 private:
@@ -98,6 +110,7 @@ private:
     std::atomic<bool> running_{false};
     std::mutex mutex_;
     std::vector<gint64> sent_;
+    std::vector<gint64> mainWaited_;
 };
 
 using LaunchInputWindowTest = readertest::ReaderWindowTest;
@@ -106,10 +119,12 @@ using LaunchInputWindowTest = readertest::ReaderWindowTest;
 // machinery does that before the window shows), and the content is downloaded, parsed, merged and
 // stored off it. What still delays a key now and then is not the reader's work: on a machine busy
 // with other processes the main thread waits for a core (seen as runnable, not blocked, in the
-// scheduler's trace), and GTK makes round trips to an X server without a window manager. So the
-// test asks that nine keys in ten pressed while the content comes in are answered within 100 ms
-// and that none waits half a second: a step of the launch that held the main loop (a parse or a
-// merge on it, as before) delays every key pressed meanwhile and fails the first rule or both.
+// scheduler's trace), and GTK makes round trips to an X server without a window manager. So a
+// key's wait is counted in the program's own time (less the main thread's wait for a core, which
+// the scheduler counts), and the test asks that nine keys in ten pressed while the content comes in
+// are answered within 100 ms of it and that none waits half a second: a step of the launch that
+// held the main loop (a parse or a merge on it, as before) delays every key pressed meanwhile and
+// fails the first rule or both, however busy the machine.
 TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeLaunchComesIn) {
     KeyPresser keys;
     if (!keys.usable()) GTEST_SKIP() << "no X server with the XTEST extension";
@@ -120,14 +135,22 @@ TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeL
     gtk_window_present(GTK_WINDOW(window));
     ASSERT_TRUE(gui::waitForFrames(host_->contentWidget(), 2, 5));
 
-    std::vector<gint64> answered;
+    // When each key was answered, and the main thread's wait for a core by then.
+    struct Answers {
+        long mainThread = owntime::threadId();
+        std::vector<gint64> at;
+        std::vector<gint64> waited;
+    } answers;
+    std::vector<gint64>& answered = answers.at;
     GtkEventController* listener = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(listener, GTK_PHASE_CAPTURE);
     auto onKey = +[](GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer data) -> gboolean {
-        static_cast<std::vector<gint64>*>(data)->push_back(g_get_monotonic_time());
+        auto* answers = static_cast<Answers*>(data);
+        answers->at.push_back(g_get_monotonic_time());
+        answers->waited.push_back(waitedForACore(answers->mainThread));
         return FALSE;
     };
-    g_signal_connect(listener, "key-pressed", G_CALLBACK(onKey), &answered);
+    g_signal_connect(listener, "key-pressed", G_CALLBACK(onKey), &answers);
     gtk_widget_add_controller(window, listener);
 
     // When the content request reached the server and when the model first held the content
@@ -153,15 +176,19 @@ TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeL
     ASSERT_TRUE(requested.load() && available.load()) << "the content was not requested and taken";
 
     const std::vector<gint64> sent = keys.sent();
+    const std::vector<gint64> sentWaited = keys.mainWaited();
     ASSERT_EQ(answered.size(), sent.size()) << "presses were lost";
-    gint64 whileContent = 0, afterwards = 0, longest = 0;
+    gint64 whileContent = 0, afterwards = 0, longest = 0, starved = 0;
     std::vector<gint64> waitsWhileContent;
     for (size_t k = 0; k < sent.size(); ++k) {
         const gint64 wait = answered[k] - sent[k];
         longest = std::max(longest, wait);
         if (sent[k] >= requested.load() && sent[k] < available.load()) {
             // Up to the model holding the content: the home page's build that follows is timed below.
-            const gint64 held = std::min(answered[k], available.load()) - sent[k];
+            // The program's own time: less the main thread's wait for a core meanwhile.
+            const gint64 forACore = std::clamp<gint64>(answers.waited[k] - sentWaited[k], 0, wait);
+            starved = std::max(starved, forACore);
+            const gint64 held = std::max<gint64>(0, std::min(answered[k], available.load()) - sent[k] - forACore);
             whileContent = std::max(whileContent, held);
             waitsWhileContent.push_back(held);
         } else if (answered[k] > available.load()) {
@@ -174,9 +201,9 @@ TEST_F(LaunchInputWindowTest, KeysAreAnsweredWithin100MsWhileTheContentOfALargeL
     const gint64 ninthDecile = waitsWhileContent.empty() ? 0 : waitsWhileContent[(waitsWhileContent.size() * 9 + 9) / 10 - 1];
     std::printf("%zu keys pressed during the launch, %d of them while the content came in; answers while the content "
                 "came in: 9 in 10 within %.1f ms, slowest %.1f ms; slowest from then to the home page %.1f ms, "
-                "in all %.1f ms\n",
+                "in all %.1f ms; the main thread waited for a core up to %.1f ms of a key's wait\n",
                 sent.size(), pressedWhileContent, ninthDecile / 1000.0, whileContent / 1000.0, afterwards / 1000.0,
-                longest / 1000.0);
+                longest / 1000.0, starved / 1000.0);
     // Content that comes in within 100 ms cannot hold a key longer than that.
     const gint64 contentTime = available.load() - requested.load();
     ASSERT_TRUE(pressedWhileContent >= 3 || contentTime < 100 * 1000)

@@ -395,10 +395,10 @@ TEST_F(PageRevealTest, AStalledPageShowsTheNewScreensLoadingStateAndItsWayBackAn
     }
 }
 
-// A key that comes while the window still holds the picture of what it showed before was meant
-// for the screen shown, which is going: it is dropped, not taken by the screen that came. Once the
-// window shows that screen (its page still coming, in its loading state), Back leaves it, and only it.
-TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldIsDroppedAndOnceTheScreenShowsActsOnIt) {
+// A key that comes while the window still holds the picture of what it showed before waits: no
+// screen takes it while the window does not show the screen that came. Once the window shows that
+// screen (its page still coming, in its loading state), Back leaves it, and only it.
+TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldWaitsAndOnceTheScreenShowsActsOnIt) {
     auto navigation = splashInNavigation();
     auto green = greenScreen();
     navigation->pushViewController(green, false);
@@ -412,14 +412,10 @@ TEST_F(PageRevealTest, AKeyWhileThePictureIsHeldIsDroppedAndOnceTheScreenShowsAc
     ASSERT_TRUE(viewtest::spinUntil([&] { return host.isHoldingPreviousLook(); }, kPageSeconds));
     host.performKeyCommand(platform::KeyCommand::Back);
     EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key acted on a screen the window does not show";
-    ASSERT_TRUE(viewtest::spinUntil([&] { return !host.isHoldingPreviousLook() && host.showsLoadingState(*webView); }, kPageSeconds))
-        << "the screen that came was never shown";
-    EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the key held back acted later";
-    // Once a painted frame shows it (its slide under way or done), the window has it as shown.
-    ASSERT_TRUE(viewtest::spinUntil([&] { return window->showsOnTop(*screen); }, kPageSeconds)) << "the screen was never noted as shown";
-    host.performKeyCommand(platform::KeyCommand::Back);
+    EXPECT_TRUE(window->holdsInput());
+    // Once a painted frame shows it (its slide under way or done), the key acts on it.
     ASSERT_TRUE(viewtest::spinUntil([&] { return navigation->viewControllers().size() != 3; }, kPageSeconds))
-        << "Back did not act on the screen shown";
+        << "Back pressed while the picture was held was lost";
     EXPECT_EQ(navigation->topViewController(), green.get()) << "Back left more than the screen that came";
     window->setRootViewController(nullptr);
 }

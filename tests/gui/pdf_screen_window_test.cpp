@@ -167,17 +167,17 @@ TEST_F(PdfScreenWindowTest, ShareThenPrintPrintsTheArticleUnderItsTitleAndAFaile
     ASSERT_TRUE(spinUntil([&] { return answer->answered(); }, 60)) << "no print dialog";
     const std::string out = answer->proposedPath();
     EXPECT_EQ(std::filesystem::path(out).stem().string(), title) << "the file is named after the page's title";
-    // The file printer writes the file as the pages come: it is read once it is whole.
+    // Once the engine has ended the job, the printable page goes and the article is back on top;
+    // the file printer wrote the file as the pages came, and it is whole now. (On a busy machine
+    // the engine takes long to lay the pages out: the wait is for that end, not for a time.)
+    ASSERT_TRUE(spinUntil([&] { return delegate().navController()->topViewController() == article; }, 180))
+        << "the printable page stayed after the print";
     platform::Error error;
-    PDFDocumentRef printed;
-    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(out) && (printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error)); }, 30))
-        << "nothing was printed: " << error.localizedDescription();
+    PDFDocumentRef printed = CGPDFDocumentCreateUsingUrl(out, std::nullopt, &error);
+    ASSERT_TRUE(printed) << "nothing whole was printed: " << error.localizedDescription();
     EXPECT_GE(printed->pageCount(), 1);
     printed.reset();
     std::filesystem::remove(out);
-    // Once the print panel has closed, the printable page goes and the article is back on top.
-    ASSERT_TRUE(spinUntil([&] { return delegate().navController()->topViewController() == article; }, 30))
-        << "the printable page stayed after the print";
     viewtest::spinFor(0.5);
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "a print that went out is no failure";
 

@@ -232,7 +232,7 @@ protected:
     // The window shows `screen` on top and it has come to rest: no picture held for it, no slide,
     // its pages drawn (none in the window's loading state). A key or a click right after a screen
     // change waits for this: the screen is on top of the stack a moment before the window holds
-    // its picture for it (a key then is dropped), and a page that draws itself later changes what
+    // its picture for it (a key then waits for the screen), and a page that draws itself later changes what
     // the window shows under a test that watches the frames.
     bool screenAtRest(platform::ViewController* screen, double seconds = 10) {
         return spinUntil(
@@ -279,10 +279,10 @@ protected:
     // the page is mapped in the window.
     template <class Pointer>
     bool clickElementOf(Pointer& pointer, gui::GtkWebView* web, const std::string& selector) {
-        // A click reaches nothing while the window does not show the screen on top (its picture of
-        // what it showed before, a change not painted yet), and a screen that slides in moves away
-        // from where a click was aimed (an animated push slides when the window draws before the
-        // push has ended, which a busy moment decides).
+        // A click waits while the window does not show the screen on top (its picture of what it
+        // showed before, a change not painted yet), and a screen that slides in moves away from
+        // where a click was aimed (an animated push slides when the window draws before the push
+        // has ended, which a busy moment decides): the element is looked up on the screen at rest.
         if (!web || !spinUntil(
                         [&] {
                             host_->sync();
@@ -455,11 +455,13 @@ protected:
                 // Only a window that has drawn frames with the page mapped in it is pictured (a
                 // picture of a window that draws nothing fails). On a busy machine the page's
                 // widget may not be laid out in its place yet (a new screen's page): the page is
-                // looked at only once it lies inside the window's picture.
+                // looked at only once it lies inside the window's picture, and once the window shows
+                // it drawn (not its loading state, which a busy machine shows while the page paints).
                 if (width <= 200 || height <= 200 || left < 0 || top0 < 0 ||
                     left + width > gtk_widget_get_width(host_->contentWidget()) ||
                     top0 + height > gtk_widget_get_height(host_->contentWidget()) ||
                     !gtk_widget_get_mapped(homeWebView()->widget()) || host_->isHoldingPreviousLook() ||
+                    host_->showsLoadingState(*homeWebView()) ||
                     !gui::waitForFrames(host_->contentWidget(), 2, 2) || host_->saveScreenshot(path)) {
                     return false;
                 }

@@ -16,6 +16,7 @@
 
 #include "CCallback.h"
 #include "OutsideSite.h"
+#include "own_time.h"
 #include "engagement/InAppBrowserController.h"
 #include "media/ALThumbsViewController.h"
 #include "media/DefaultPhotoViewerCustomizationController.h"
@@ -399,7 +400,7 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserComesAndGoesWithoutAFrameOfNeither
 // The gallery's related page ("more GALLERIES") opens an article's outside page in the in-app
 // browser over the article, from a screen below the article; the browser leaves by each way out,
 // and the same article's gallery opens it again each time. Then the article's answer stalls (50
-// bytes, then nothing): within a second the window shows the browser with its bars and the
+// bytes, then nothing): within a second (the program's own time) the window shows the browser with its bars and the
 // window's loading state in its page's place (no frame of neither, none white), not the gallery
 // it came from, and each way out leaves the browser shown, back to the article.
 TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGoesWithoutAFrameOfNeither) {
@@ -428,15 +429,22 @@ TEST_F(ScreenChangeWindowTest, TheInAppBrowserFromAGallerysRelatedPageComesAndGo
         {
             SCOPED_TRACE("coming");
             FrameWatch watch(*host_, [&] { return static_cast<platform::ViewController*>(browser()); });
+            // The bound is the program's own time: less its main thread's wait for a core.
+            const long mainThread = owntime::threadId();
+            const gint64 chosenAt = g_get_monotonic_time(), waitedAtChoice = owntime::waitedForACore(mainThread);
             related->tableViewDidSelectRowAtIndexPath(*related->tableView1, {0, 0});
             ASSERT_TRUE(spinUntil([&] { return browser() != nullptr; }, 20)) << "the related row opened no browser";
             if (stalled) {
-                EXPECT_TRUE(spinUntil([&] {
+                ASSERT_TRUE(spinUntil([&] {
                     std::vector<gui::GtkWebView*> pages;
                     if (browser()->isViewLoaded() && browser()->view().window())
                         shownPages(browser()->view(), *browser()->view().window(), pages);
                     return !pages.empty() && host_->showsLoadingState(*pages.front()) && !host_->isHoldingPreviousLook();
-                }, 1.0)) << "a second after the browser came the window does not show it";
+                }, 20)) << "the window never showed the browser with its loading state";
+                const gint64 starved = owntime::waitedForACore(mainThread) - waitedAtChoice;
+                const double seconds = (g_get_monotonic_time() - chosenAt - starved) / 1e6;
+                EXPECT_LT(seconds, 1.0) << "the window showed the browser " << seconds
+                                        << " s after it came, in the program's own time";
             }
             ASSERT_TRUE(watch.waitUntilShown()) << "the browser did not show its page";
             watch.expectNoFrameOfNeither();

@@ -32,8 +32,8 @@ inline bool spinUntil(const std::function<bool()>& condition, double seconds = 5
 }
 
 // Waits until the host's window shows the screen on top (platform::Window::showsTopScreen): a
-// press, the wheel or typing that comes before reaches nothing, as the person still sees what was
-// shown before.
+// press or a key that comes before waits for it, and the wheel reaches nothing, as the person
+// still sees what was shown before.
 inline bool untilShown(gui::GtkWindowHost& host, double seconds = 10) {
     return platform::MainLoop::main().runUntil([&] { host.sync(); return host.window().showsTopScreen(); }, seconds);
 }

@@ -310,6 +310,10 @@ void forEachScreenChange(const std::function<void(const ScreenChangeRow&, Screen
         ASSERT_EQ(platform::topScreen(*s.window), top);
         ASSERT_FALSE(s.window->showsTopScreen()) << "the window showed the change before it drew it";
         whileUnseen(row, s, host, top);
+        if (!onceShown) {
+            kept.reset();
+            continue;
+        }
         if (!shows(top)) {
             ADD_FAILURE() << "the window did not show the screen on top";
             kept.reset();
@@ -321,27 +325,26 @@ void forEachScreenChange(const std::function<void(const ScreenChangeRow&, Screen
 }
 
 // A key acts on the screen the window shows: a key that comes between a change and its showing
-// was pressed on the screen the window still shows, which has gone or is going, and is dropped
-// (nothing leaves); once the window shows the screen now on top, the key leaves it.
-TEST_F(WindowHostTest, TableTestAKeyActsOnlyOnTheScreenTheWindowShows) {
+// is held (nothing leaves meanwhile), and once the window shows the screen now on top, the key
+// leaves it; none is lost.
+TEST_F(WindowHostTest, TableTestAKeyDuringAChangeActsOnTheScreenOnceTheWindowShowsIt) {
     forEachScreenChange(
         [](const ScreenChangeRow& row, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
             EXPECT_TRUE(host.performKeyCommand(row.key));
-            viewtest::spinFor(0.05);
             EXPECT_EQ(platform::topScreen(*s.window), top) << "the key left a screen the window had not shown";
             EXPECT_FALSE(row.left(s, top));
+            EXPECT_TRUE(s.window->holdsInput());
+            EXPECT_TRUE(viewtest::spinUntil([&] { host.sync(); return row.left(s, top); }, 10))
+                << "the key was lost: it did not leave the screen once the window showed it";
         },
-        [](const ScreenChangeRow& row, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
-            EXPECT_TRUE(host.performKeyCommand(row.key));
-            EXPECT_TRUE(viewtest::spinUntil([&] { return row.left(s, top); }, 5)) << "the key did not leave the screen shown";
-        });
+        nullptr);
 }
 
 // A press acts on what the window shows, by the keys' rule: one that comes between a change and
-// its showing lands on a screen the reader does not see, and reaches nothing there — no tap, no
-// touch, no move of its own, nor the wheel or a pinch; once the window shows the screen, the same
+// its showing is held — no tap, no touch, no move of its own reaches a screen the reader does not
+// see, nor does the wheel or a pinch — and taps the screen once the window shows it; then a
 // press taps it, the wheel scrolls it and a pinch reaches it.
-TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
+TEST_F(WindowHostTest, TableTestAPressDuringAChangeActsOnceTheWindowShowsTheScreen) {
     struct Reached {
         int taps = 0;
         int pinches = 0;
@@ -372,23 +375,60 @@ TEST_F(WindowHostTest, TableTestAPressActsOnlyOnTheScreenTheWindowShows) {
         [&](const ScreenChangeRow&, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController* top) {
             fit(top);
             tapAndWheel(host);
-            viewtest::spinFor(0.05);
             EXPECT_EQ(reached->taps, 0) << "a press tapped a screen the window had not shown";
             EXPECT_EQ(reached->scroll->contentOffset().y, 0) << "the wheel scrolled a screen the window had not shown";
             EXPECT_EQ(reached->pinches, 0) << "a pinch reached a screen the window had not shown";
             EXPECT_EQ(platform::topScreen(*s.window), top);
+            EXPECT_TRUE(s.window->holdsInput());
         },
-        [&](const ScreenChangeRow&, ScreenChangeStage&, gui::GtkWindowHost& host, platform::ViewController*) {
+        [&](const ScreenChangeRow&, ScreenChangeStage& s, gui::GtkWindowHost& host, platform::ViewController*) {
+            EXPECT_TRUE(viewtest::spinUntil([&] { return !s.window->holdsInput(); }, 5));
+            EXPECT_EQ(reached->taps, 1) << "the press held during the change did not tap the screen once shown";
+            EXPECT_EQ(reached->pinches, 0) << "the pinch during the change reached the screen";
             tapAndWheel(host);
-            EXPECT_EQ(reached->taps, 1) << "the press did not tap the screen shown";
+            EXPECT_EQ(reached->taps, 2) << "the press did not tap the screen shown";
             EXPECT_GT(reached->scroll->contentOffset().y, 0) << "the wheel did not scroll the screen shown";
             EXPECT_GT(reached->pinches, 0) << "the pinch did not reach the screen shown";
         });
 }
 
+// Two presses made during a change of screens wait in order: the first, played once the window
+// shows the screen, taps it, and that tap brings another screen; the second waits again, for that
+// one, and taps it, not the screen the first tap left.
+TEST_F(WindowHostTest, PressesHeldDuringChangesActInOrderEachOnTheScreenShownWhenItPlays) {
+    Application::shared().setStatusBarHidden(true);
+    auto window = std::make_shared<platform::Window>(Rect(0, 0, 200, 150));
+    auto navigation = std::make_shared<platform::NavigationController>(coloredScreen(Color::rgba(0, 1, 0)));
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    gui::GtkWindowHost host(window, "presses in order");
+    host.show();
+    ASSERT_TRUE(viewtest::untilShown(host));
+    std::vector<std::string> taps;
+    auto third = coloredScreen(Color::rgba(0, 0, 1));
+    third->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) {
+        taps.push_back("third");
+    }));
+    auto second = coloredScreen(Color::rgba(1, 0, 0));
+    second->view().addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([&](platform::GestureRecognizer&) {
+        taps.push_back("second");
+        navigation->pushViewController(third, false);
+    }));
+    navigation->pushViewController(second, false);
+    ASSERT_FALSE(window->showsTopScreen());
+    host.input().pointerDown({100, 100}, 1.0);
+    host.input().pointerUp({100, 100}, 1.05);
+    host.input().pointerDown({100, 100}, 2.0);
+    host.input().pointerUp({100, 100}, 2.05);
+    EXPECT_TRUE(taps.empty()) << "a press acted on a screen the window had not shown";
+    ASSERT_TRUE(viewtest::spinUntil([&] { host.sync(); return taps.size() >= 2; }, 10)) << "a press was lost";
+    EXPECT_EQ(taps, (std::vector<std::string>{"second", "third"}));
+    window->setRootViewController(nullptr);
+}
+
 // A popover over the screens is shown itself: while the window has not shown a screen that came
-// under it, a press on the popover still reaches it, and a press beside it reaches nothing (the
-// popover stays).
+// under it, a press on the popover still reaches it at once, and a press beside it waits for that
+// screen (it reaches nothing yet, and the popover stays).
 TEST_F(WindowHostTest, APopoverShownTakesItsPressWhileTheScreenUnderItIsNotShownYet) {
     Application::shared().setStatusBarHidden(true);
     auto window = std::make_shared<platform::Window>(Rect(0, 0, 400, 300));
@@ -418,6 +458,7 @@ TEST_F(WindowHostTest, APopoverShownTakesItsPressWhileTheScreenUnderItIsNotShown
     host.input().pointerDown({390, 290}, 2.0);
     host.input().pointerUp({390, 290}, 2.05);
     EXPECT_EQ(beside, 0) << "a press beside the popover reached the screen not shown";
+    EXPECT_TRUE(window->holdsInput());
     EXPECT_TRUE(popover->isPopoverVisible());
     popover->dismissPopoverAnimated(false);
 }

@@ -121,12 +121,12 @@ bool KeyCommands::perform(Window& window, KeyCommand command) {
     }
     ViewController* top = topScreen(window);
     if (!top) return false;
-    // A key acts on the screen it was pressed on: the one the reader sees. When the screens have
-    // changed since (a screen left by itself, as a player at its movie's end, or another came)
-    // and the window does not show the screen now on top yet, the screen the key was pressed on
-    // has gone or is going: the key is done with, not taken by a screen the reader has not seen.
+    // A key acts on the screen the reader sees. When the screens have changed (a screen left by
+    // itself, as a player at its movie's end, or another came) and the window does not show the
+    // screen now on top yet, the key waits for it: it acts on that screen once it is on screen.
     if (!window.showsTopScreen()) {
-        ZVLog("[KEYS] %s dropped: the screen it was pressed on has gone or is going", keyCommandName(command).c_str());
+        ZVLog("[KEYS] %s held until the screen on top is on screen", keyCommandName(command).c_str());
+        window.holdUntilShown([&window, command] { perform(window, command); });
         return true;
     }
     // The screen may go away while a handler runs: held for the whole call.

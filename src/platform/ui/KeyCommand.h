@@ -10,10 +10,11 @@
 // wherever it covers it, Back where it was pushed. A screen with a control of its own for leaving
 // names it there; no handler sees Close or Back.
 //
-// A key acts on the screen it was pressed on: while the window does not show the screen now on top
-// (Window::showsTopScreen: the one it showed has gone or is going, the new one is not on screen yet),
-// a key for the screens is done with and nothing takes it; popovers and what the subsystems keep
-// open over the screens still close.
+// A key acts on the screen the reader sees: while the window does not show the screen now on top
+// (Window::showsTopScreen: the one it showed has gone or is going, the new one is not on screen
+// yet), a key for the screens is held and acts once the window shows it (Window::holdUntilShown),
+// so a key pressed during a change of screens is never lost; popovers and what the subsystems keep
+// open over the screens close at once.
 //
 // The moves go to the screen on top and the screens that hold it, each asked through the handlers
 // the subsystems installed, in order, until one takes it.

@@ -22,6 +22,7 @@ void Window::setShownScreenNoted(bool noted) {
     shownNoted_ = noted;
     shownScreen_.reset();
     pagesShownScreen_.reset();
+    scheduleHeldInput();
 }
 
 void Window::noteScreenPagesShown(const ViewController* screen) {
@@ -36,6 +37,7 @@ bool Window::showsPagesOf(const ViewController& screen) const {
 void Window::noteShownScreen(const ViewController* screen) {
     if (!shownNoted_) return;
     shownScreen_ = screen ? screen->weak_from_this() : std::weak_ptr<const ViewController>();
+    scheduleHeldInput();
 }
 
 bool Window::showsOnTop(const ViewController& screen) const {
@@ -47,6 +49,38 @@ bool Window::showsOnTop(const ViewController& screen) const {
 bool Window::showsTopScreen() const {
     const ViewController* top = topScreen(*this);
     return !top || showsOnTop(*top);
+}
+
+void Window::holdUntilShown(std::function<void()> input) {
+    heldInput_.push_back(std::move(input));
+    deliverHeldInput();
+}
+
+void Window::scheduleHeldInput() {
+    // Delivered on a turn of its own: the host notes what it shows from the end of a painted
+    // frame, and input may change the screens or wait for a page.
+    if (heldInput_.empty() || heldInputScheduled_ || !showsTopScreen()) return;
+    heldInputScheduled_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    MainLoop::main().post([weak] {
+        auto self = std::static_pointer_cast<Window>(weak.lock());
+        if (!self) return;
+        self->heldInputScheduled_ = false;
+        self->deliverHeldInput();
+    });
+}
+
+void Window::deliverHeldInput() {
+    // One delivery at a time: input that changes the screens holds what comes after it until
+    // the window shows the screen it brought.
+    if (deliveringHeldInput_) return;
+    deliveringHeldInput_ = true;
+    while (!heldInput_.empty() && showsTopScreen()) {
+        std::function<void()> input = std::move(heldInput_.front());
+        heldInput_.pop_front();
+        input();
+    }
+    deliveringHeldInput_ = false;
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {

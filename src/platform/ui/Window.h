@@ -9,6 +9,8 @@
 // calls the view's touch methods. While a popover shows, a touch that begins outside it (and
 // outside its passthrough views) closes it and is not delivered.
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Event.h"
@@ -67,10 +69,16 @@ public:
     void noteScreenPagesShown(const ViewController* screen);
     bool showsPagesOf(const ViewController& screen) const;
     // Whether the reader sees the screen now on top (topScreen): the one rule the keys
-    // (KeyCommands::perform) and the pointer and typing (gui's TouchInput and window host) follow.
-    // While it does not, what the reader aims at is a screen that has gone or is going, and the
-    // input is dropped.
+    // (KeyCommands::perform) and the pointer (gui's TouchInput) follow. While it does not, the
+    // screens are changing under what the reader aims at: the input is held (holdUntilShown).
     bool showsTopScreen() const;
+    // Holds input the reader made while the window did not show the screen on top: it is
+    // delivered, in the order it came, on the loop turn after the window shows the screen now on
+    // top (a noted frame, or the noting turned off), so a click or a key during a change of
+    // screens reaches the screen that comes instead of vanishing. Runs `input` at once when the
+    // window shows its top screen and holds nothing.
+    void holdUntilShown(std::function<void()> input);
+    bool holdsInput() const { return !heldInput_.empty(); }
 
     // Runs the pending layout pass on a later loop turn (at most one is waiting).
     void scheduleLayout();
@@ -86,6 +94,11 @@ private:
     bool shownNoted_ = false;
     std::weak_ptr<const ViewController> shownScreen_;
     std::weak_ptr<const ViewController> pagesShownScreen_;
+    std::deque<std::function<void()>> heldInput_;
+    bool deliveringHeldInput_ = false;
+    bool heldInputScheduled_ = false;
+    void scheduleHeldInput();
+    void deliverHeldInput();
     std::weak_ptr<View> touchedView_;
     bool touchSwallowed_ = false;
     Point lastTouchPoint_;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -219,34 +221,53 @@ TEST_F(KeyCommandTest, ASheetThatShowsItsCancelAsItAppearsKeepsNoGivenCloseButto
 namespace {
 
 // A window drawn by a host that notes what it shows: while the screen on top is not the one noted
-// (it came since, or the one noted left), no key reaches a screen, neither a move nor a way back;
-// what is kept open over the screens still closes. Once noted, the keys reach it.
-TEST_F(KeyCommandTest, KeysReachOnlyTheScreenTheWindowShows) {
+// (it came since, or the one noted left), no key reaches a screen yet, and none is lost: what is
+// kept open over the screens closes at once, the keys for the screens act in the order they came
+// once the window shows the screen on top, each on the screen shown when it acts.
+TEST_F(KeyCommandTest, KeysDuringAChangeOfScreensWaitForTheScreenShownAndAreNotLost) {
     window->setShownScreenNoted(true);
     window->noteShownScreen(home.get());
     bool menuOpen = true;
     KeyCommands::setCloser("test menu", [&] { return std::exchange(menuOpen, false); });
     EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Close)) << "the menu over the screens closes";
     EXPECT_FALSE(menuOpen);
-    for (const KeyCommand command : {KeyCommand::Close, KeyCommand::Back, KeyCommand::Next}) {
+    for (const KeyCommand command : {KeyCommand::Next, KeyCommand::Back, KeyCommand::Next}) {
         SCOPED_TRACE(keyCommandName(command));
-        EXPECT_TRUE(KeyCommands::perform(*window, command)) << "the key is done with";
+        EXPECT_TRUE(KeyCommands::perform(*window, command)) << "the key is taken";
         loop->drain();
         EXPECT_EQ(nav->topViewController(), article.get());
     }
     EXPECT_TRUE(journal.empty()) << "a handler heard a key for a screen not shown";
+    EXPECT_TRUE(window->holdsInput());
 
+    // What the keys did, without the screens' appearances.
+    auto moves = [&] {
+        Journal found;
+        std::copy_if(journal.begin(), journal.end(), std::back_inserter(found),
+                     [](const std::string& line) { return line.find(": next") != std::string::npos; });
+        return found;
+    };
+    // The article shows: its Next, then Back; the home is not shown yet, so the last Next waits.
     window->noteShownScreen(article.get());
-    EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Next));
-    EXPECT_EQ(journal, (Journal{"JournalScreen: next"}));
+    loop->drain();
+    EXPECT_EQ(moves(), (Journal{"JournalScreen: next"}));
+    EXPECT_EQ(nav->topViewController(), home.get());
+    EXPECT_FALSE(window->showsOnTop(*home));
+    EXPECT_TRUE(window->holdsInput());
+    window->noteShownScreen(home.get());
+    loop->drain();
+    EXPECT_EQ(moves(), (Journal{"JournalScreen: next", "JournalScreen: next", "NavigationController: next"}))
+        << "the last key was lost";
+    EXPECT_FALSE(window->holdsInput());
+
+    // A window no host notes for shows its top at once, and hands over what it held.
+    nav->pushViewController(article, false);
+    loop->drain();
     EXPECT_TRUE(KeyCommands::perform(*window, KeyCommand::Back));
+    EXPECT_EQ(nav->topViewController(), article.get());
+    window->setShownScreenNoted(false);
     loop->drain();
     EXPECT_EQ(nav->topViewController(), home.get());
-    // The article has gone: the window still notes it, so the key is dropped until it notes the home.
-    EXPECT_FALSE(window->showsOnTop(*home));
-
-    // A window no host notes for shows its top at once.
-    window->setShownScreenNoted(false);
     EXPECT_TRUE(window->showsOnTop(*home));
     KeyCommands::setCloser("test menu", nullptr);
 }

@@ -486,7 +486,7 @@ TEST_F(WayBackTest, EveryScreenOverTheWindowCanBeLeftByASeenControlAndByTheKeys)
 
 // The keys act on the screen the window shows, whatever its kind. While a screen is on top but
 // not yet shown (the window still shows the screen it covers, as a drawn window does until a frame
-// shows the new one), a key is dropped and leaves nothing. Once the window shows it, Escape leaves
+// shows the new one), a key is held and leaves nothing yet. Once the window shows it, Escape leaves
 // exactly that screen, and Alt+Left does where it was pushed (a presented screen is no step of
 // the way back: Alt+Left leaves nothing there); the screen it covered is on top again.
 TEST_F(WayBackTest, TableTestAKeyLeavesEachKindOfScreenOnlyOnceTheWindowShowsIt) {
@@ -516,20 +516,20 @@ TEST_F(WayBackTest, TableTestAKeyLeavesEachKindOfScreenOnlyOnceTheWindowShowsIt)
             // The window still shows the screen it covers.
             window->noteShownScreen(covered);
 
-            // Pushed or presented, not yet shown: the key is dropped.
+            // Pushed or presented, not yet shown: the key is held.
             log.clear();
-            EXPECT_TRUE(platform::KeyCommands::perform(*window, key)) << "the key is not done with";
+            EXPECT_TRUE(platform::KeyCommands::perform(*window, key)) << "the key is not taken";
             settle();
             EXPECT_TRUE(isShown(screen)) << "a key pressed before the screen was shown left it";
             EXPECT_EQ(platform::topScreen(*window), top) << "a key pressed before the screen was shown changed the screens";
             EXPECT_EQ(nav->viewControllers(), stack) << "a key pressed before the screen was shown changed the stack";
-            EXPECT_TRUE(log.contains("dropped")) << "the key's drop is not logged";
+            EXPECT_TRUE(log.contains("held")) << "the key's wait is not logged";
 
-            // Shown: the key leaves exactly this screen.
+            // Shown: the key held leaves exactly this screen.
             window->noteShownScreen(platform::topScreen(*window));
             const bool leaves = key == KeyCommand::Close || kind.pushed;
-            EXPECT_EQ(platform::KeyCommands::perform(*window, key), leaves);
             settle();
+            EXPECT_FALSE(window->holdsInput());
             if (leaves) {
                 EXPECT_FALSE(isShown(screen)) << "still shown";
                 EXPECT_EQ(platform::topScreen(*window), covered)
