@@ -697,18 +697,20 @@ const std::string& homePageHTML() {
     return web ? web->pageHTML() : none;
 }
 
-// How a --background-fetch ended.
-enum class FetchEnd {
-    Done,        // the fetch ended and what it staged (if anything) is applied and shown
-    Failed,      // the fetch ended failed: nothing of it is applied
-    Late,        // the time limit passed before the fetch and its apply had ended
-    Terminated,  // a termination request came: nothing more of the fetch is made live
+// How the work a run does once its home page is shown — a --background-fetch or a --step — ended.
+enum class WorkEnd {
+    Done,        // it ended and the home page is shown (a fetch: what it staged, if anything, is applied)
+    Failed,      // a fetch ended failed: nothing of it is applied
+    NotOffered,  // an install step with no design on offer
+    Alert,       // a step ended on an alert (said)
+    Late,        // the time limit passed before it had ended
+    Terminated,  // a termination request came: nothing more of it is made live
 };
 
 // A termination request during a fetch: the fetch is given up (its parts are cancelled; its
 // staging goes once they have ended, so none of them writes into the live cache), for at most a
 // moment: its transfers have been stopped already.
-FetchEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, bool applied = false) {
+WorkEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(const std::string&)>& say, bool applied = false) {
     constexpr double kDroppedFetchLimit = 1;
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
     if (delegate.isBackgroundFetchRunning()) {
@@ -717,7 +719,7 @@ FetchEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(cons
     }
     say(applied ? "background fetch apply: the restart ended by the termination request; the applied data stays for the next launch\n"
                 : "background fetch: ended by the termination request; nothing of it is applied\n");
-    return FetchEnd::Terminated;
+    return WorkEnd::Terminated;
 }
 
 // --background-fetch: the app goes to the background, runs one fetch to its end, comes back (the
@@ -726,7 +728,7 @@ FetchEnd fetchTerminated(platform::MainLoop& loop, const std::function<void(cons
 // termination request, which ends the fetch where it stands: what is not applied yet never is,
 // and at the run's time limit, which ends it the same way (its waits are left and its transfers
 // stopped: what fails then is the limit's doing, not the fetch's).
-FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say,
+WorkEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<void(const std::string&)>& say,
                                const RunTimeLimit& limit) {
     auto& application = platform::Application::shared();
     auto& delegate = Zelvo_IPadAppDelegate::sharedInstance();
@@ -734,7 +736,7 @@ FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<voi
     const auto late = [&](const char* step) {
         say(std::string("background fetch: ") + step + " within the time limit\n");
         if (delegate.isBackgroundFetchRunning()) delegate.abandonBackgroundFetch("the run's time limit passed");
-        return FetchEnd::Late;
+        return WorkEnd::Late;
     };
     // The waits below end at the limit: it leaves them (a wait of the loop is for its condition).
     const auto ended = [&](const std::function<bool()>& condition) {
@@ -765,10 +767,10 @@ FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<voi
         say(delegate.bgFetchCallBackContent().empty() ? "background fetch report: handed to the page\n"
                                                       : "background fetch report: the page names no \"bgFetchStatus\" function\n");
     if (asked()) return fetchTerminated(loop, say);
-    if (*result == platform::BackgroundFetchResult::Failed) return FetchEnd::Failed;
+    if (*result == platform::BackgroundFetchResult::Failed) return WorkEnd::Failed;
     if (!platform::UserDefaults::standardUserDefaults().boolForKey("bgFetched")) {
         say("background fetch apply: nothing staged\n");
-        return FetchEnd::Done;
+        return WorkEnd::Done;
     }
     delegate.applyBgFetch();
     say("background fetch apply: the staged data is in the live cache; the content restarts\n");
@@ -780,17 +782,8 @@ FetchEnd runOneBackgroundFetch(platform::MainLoop& loop, const std::function<voi
     // The apply is committed; the restart it began is the next launch's to finish.
     if (asked()) return fetchTerminated(loop, say, true);
     if (!shown) say("background fetch apply: the home page did not come back within the time limit\n");
-    return shown ? FetchEnd::Done : FetchEnd::Late;
+    return shown ? WorkEnd::Done : WorkEnd::Late;
 }
-
-// How a --step ended.
-enum class StepEnd {
-    Done,        // the home page is shown again and nothing of the step is open
-    NotOffered,  // an install with no design on offer
-    Alert,       // the step ended on an alert (said)
-    Late,        // the time limit passed first
-    Terminated,  // a termination request came
-};
 
 // What the step still waits for: its transfers, its staged or held state, the pictures it queued,
 // the home page; "" when nothing is left running and the home page is shown.
@@ -822,18 +815,18 @@ std::optional<std::string> stepAlert() {
 // design, the home page's Refresh, or its Refresh from scratch — runs to its end: the home page
 // shown again with nothing of the step left running. Each wait ends at a termination request and
 // at the run's time limit.
-StepEnd runOneStep(platform::MainLoop& loop, const std::string& step, const std::function<void(const std::string&)>& say,
+WorkEnd runOneStep(platform::MainLoop& loop, const std::string& step, const std::function<void(const std::string&)>& say,
                    const RunTimeLimit& limit) {
     const auto asked = [] { return platform::isTerminationRequested(); };
-    if (asked()) return StepEnd::Terminated;
-    if (limit.hasPassed()) return StepEnd::Late;
+    if (asked()) return WorkEnd::Terminated;
+    if (limit.hasPassed()) return WorkEnd::Late;
     if (step == "install") {
         std::shared_ptr<platform::AlertView> prompt;
         for (const auto& alert : platform::AlertView::visibleAlerts())
             if (alert->delegate() == &ZLUserDrivenDesignUpdater::shared()) prompt = alert;
         if (!prompt) {
             say("step install: no design is offered\n");
-            return StepEnd::NotOffered;
+            return WorkEnd::NotOffered;
         }
         say("step install: " + prompt->title() + " → button 1\n");
         prompt->pressButtonAtIndex(0);
@@ -843,7 +836,7 @@ StepEnd runOneStep(platform::MainLoop& loop, const std::string& step, const std:
         auto* headless = dynamic_cast<platform::HeadlessWebView*>(page);
         if (!headless) {
             say("step " + step + ": the home page has no page to send it\n");
-            return StepEnd::Alert;
+            return WorkEnd::Alert;
         }
         say("step " + step + ": sent by the home page\n");
         headless->simulatePageLoad(std::string(kRefreshURL) + (step == "restart" ? "?type=0&tab=all" : "?type=1&tab=all"));
@@ -860,17 +853,32 @@ StepEnd runOneStep(platform::MainLoop& loop, const std::string& step, const std:
             return settled && (begun || loop.now() - sentAt > 3);
         },
         24 * 3600);
-    if (asked()) return StepEnd::Terminated;
+    if (asked()) return WorkEnd::Terminated;
     if (auto alert = stepAlert()) {
         say("step " + step + ": ended on the alert \"" + *alert + "\"\n");
-        return StepEnd::Alert;
+        return WorkEnd::Alert;
     }
     if (limit.hasPassed()) {
         say("step " + step + ": did not end within the time limit (it waits for " + stepWaitsFor() + ")\n");
-        return StepEnd::Late;
+        return WorkEnd::Late;
     }
     say("step " + step + ": the home page is shown again\n");
-    return StepEnd::Done;
+    return WorkEnd::Done;
+}
+
+// What a fetch or step (`work`) that did not end done makes of the run; nothing when it did, or
+// when a termination request ended it (the run is terminated then).
+std::optional<LaunchOutcome> failureOfWork(WorkEnd end, const std::string& work, const char* limitText) {
+    switch (end) {
+        case WorkEnd::Done:
+        case WorkEnd::Terminated: return std::nullopt;
+        case WorkEnd::Failed: return LaunchOutcome{HeadlessExit::Failed, "the " + work + " failed; nothing of it is applied (see the launch log)"};
+        case WorkEnd::NotOffered: return LaunchOutcome{HeadlessExit::Failed, "no design is offered to install"};
+        case WorkEnd::Alert: return LaunchOutcome{HeadlessExit::NetworkError, "the " + work + " ended on an alert (see above)"};
+        case WorkEnd::Late:
+            return LaunchOutcome{HeadlessExit::TimeLimit, "time limit: the " + work + " did not end within " + std::string(limitText) + " s (see the launch log)"};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -1030,39 +1038,17 @@ int runHeadless(const Options& options) {
         say(openedScreenLine(*loop, options.timeLimit - elapsed()) + "\n");
 
     int code = static_cast<int>(outcome->code);
-    // A fetch that failed or met the time limit is the run's end: the home page it followed is
-    // still written and summed up.
-    std::optional<LaunchOutcome> fetchFailure;
-    if (outcome->code == HeadlessExit::HomePagePushed && options.backgroundFetch) {
-        // The fetch asked for is part of the run: a request before or during it ends the run as
-        // terminated, with nothing of the fetch made live that was not applied whole.
-        switch (runOneBackgroundFetch(*loop, say, *limit)) {
-            case FetchEnd::Done: break;
-            case FetchEnd::Failed:
-                fetchFailure = LaunchOutcome{HeadlessExit::Failed, "the fetch failed; nothing of it is applied (see the launch log)"};
-                break;
-            case FetchEnd::Late:
-                fetchFailure = LaunchOutcome{HeadlessExit::TimeLimit, "time limit: the fetch did not end within " +
-                                                                          std::string(limitText) + " s (see the launch log)"};
-                break;
-            case FetchEnd::Terminated: outcome = terminated(); break;
-        }
-    }
-    if (outcome->code == HeadlessExit::HomePagePushed && options.step) {
-        switch (runOneStep(*loop, *options.step, say, *limit)) {
-            case StepEnd::Done: break;
-            case StepEnd::NotOffered:
-                fetchFailure = LaunchOutcome{HeadlessExit::Failed, "no design is offered to install"};
-                break;
-            case StepEnd::Alert:
-                fetchFailure = LaunchOutcome{HeadlessExit::NetworkError, "the step ended on an alert (see above)"};
-                break;
-            case StepEnd::Late:
-                fetchFailure = LaunchOutcome{HeadlessExit::TimeLimit, "time limit: the step did not end within " +
-                                                                          std::string(limitText) + " s (see the launch log)"};
-                break;
-            case StepEnd::Terminated: outcome = terminated(); break;
-        }
+    // Work that failed or met the time limit is the run's end: the home page it followed is still
+    // written and summed up.
+    std::optional<LaunchOutcome> workFailure;
+    if (outcome->code == HeadlessExit::HomePagePushed && (options.backgroundFetch || options.step)) {
+        // The work asked for is part of the run: a request before or during it ends the run as
+        // terminated, with nothing of it made live that was not applied whole.
+        const WorkEnd end = options.step ? runOneStep(*loop, *options.step, say, *limit) : runOneBackgroundFetch(*loop, say, *limit);
+        if (end == WorkEnd::Terminated)
+            outcome = terminated();
+        else
+            workFailure = failureOfWork(end, options.step ? "step" : "fetch", limitText);
     }
     // From here a termination request changes the outcome no more: it only shortens the end.
     ZVLog("[APP_STATE] the run's outcome is decided: %s", exitReasonName(outcome->code).c_str());
@@ -1080,9 +1066,9 @@ int runHeadless(const Options& options) {
             say("home page written to " + path + "\n");
         }
         say(summaryLine(countCache(), toHomePage) + "\n");
-        if (fetchFailure) {
-            code = static_cast<int>(fetchFailure->code);
-            say(std::string("zelvo-reader: ") + (options.step ? "step" : "background fetch") + " ended (" + exitReasonName(fetchFailure->code) + "): " + fetchFailure->reason + "\n");
+        if (workFailure) {
+            code = static_cast<int>(workFailure->code);
+            say(std::string("zelvo-reader: ") + (options.step ? "step" : "background fetch") + " ended (" + exitReasonName(workFailure->code) + "): " + workFailure->reason + "\n");
         }
     } else if (outcome->code == HeadlessExit::ViewerModeEntry) {
         say("viewer mode: " + outcome->reason + "\n");

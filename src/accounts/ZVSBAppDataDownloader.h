@@ -7,6 +7,9 @@
 
 class ZVSBAppDataDownloader : public ZVJsonDownloader {
 public:
+    // An app's data is judged as content.
+    ZVSBAppDataDownloader() : ZVJsonDownloader(ZVDownloadKind::Content) {}
+
     int operationIndex = 0;
 
     // Returns at once without an address.

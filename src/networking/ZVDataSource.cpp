@@ -159,8 +159,8 @@ void ZVDataSource::getTemplateForURL(const std::string& url, int templateType, c
     queueOperation(*mQueue_, operation, OperationQueuePriority::Normal);
 }
 
-void ZVDataSource::getJsonForURL(const std::string& url, const DelegatePtr& delegate, bool isFetchAll) {
-    auto operation = std::make_shared<ZVJsonDownloader>();
+void ZVDataSource::getJsonForURL(const std::string& url, ZVDownloadKind kind, const DelegatePtr& delegate, bool isFetchAll) {
+    auto operation = std::make_shared<ZVJsonDownloader>(kind);
     operation->setDelegate(delegate);
     operation->setDataURL(url);
     operation->isFetchAllRequest = isFetchAll;
@@ -175,7 +175,8 @@ void ZVDataSource::getJsonForURLOfOperationType(const std::string& url, const De
 
 void ZVDataSource::getJsonForURLNeedToCacheOfOperationType(const std::string& url, const DelegatePtr& delegate,
                                                            bool needToCache, int operationType) {
-    auto operation = std::make_shared<ZVJsonDownloader>();
+    auto operation = std::make_shared<ZVJsonDownloader>(operationType == kFavoritesOperationType ? ZVDownloadKind::Favourites
+                                                                                               : ZVDownloadKind::Content);
     operation->setDelegate(delegate);
     operation->setDataURL(url);
     operation->setOperationType(operationType);
@@ -187,7 +188,7 @@ void ZVDataSource::getJsonForURLNeedToCacheOfOperationType(const std::string& ur
 void ZVDataSource::getJsonForURLNeedToCacheIsCompleteJsonRequest(const std::string& url,
                                                                  const DelegatePtr& delegate, bool needToCache,
                                                                  bool isCompleteJsonRequest) {
-    auto operation = std::make_shared<ZVJsonDownloader>();
+    auto operation = std::make_shared<ZVJsonDownloader>(ZVDownloadKind::Content);
     operation->setDelegate(delegate);
     operation->setDataURL(url);
     operation->isNeedToCache = needToCache;

@@ -84,7 +84,9 @@ public:
     void getTemplateForURL(const std::string& url, int templateType, const DelegatePtr& delegate);
     void getTemplateForURL(const std::string& url, int templateType, const std::string& name,
                            const DelegatePtr& delegate);
-    void getJsonForURL(const std::string& url, const DelegatePtr& delegate, bool isFetchAll);
+    // A JSON answer of `kind`, judged by the download gate as that kind.
+    void getJsonForURL(const std::string& url, ZVDownloadKind kind, const DelegatePtr& delegate, bool isFetchAll);
+    // The favourites list when `operationType` is kFavouritesListOperationType, else content.
     void getJsonForURLOfOperationType(const std::string& url, const DelegatePtr& delegate,
                                       int operationType);
     void getJsonForURLNeedToCacheOfOperationType(const std::string& url, const DelegatePtr& delegate,

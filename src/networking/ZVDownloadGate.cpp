@@ -354,6 +354,17 @@ ZVCheckFinding pageDataCheck(const ZVDownloadAnswer&, const Json* value) {
     return passes();
 }
 
+// What a search found: a list of article records, or an object of them by key (a member that is
+// null or an empty list or object is no result). A list of none is a search that found nothing.
+ZVCheckFinding searchResultsCheck(const ZVDownloadAnswer&, const Json* value) {
+    if (!value || !value->is_structured()) return shape("no results");
+    for (const auto& [key, result] : value->items()) {
+        if (value->is_object() && (result.is_null() || (result.is_structured() && result.empty()))) continue;
+        if (!namesAnArticle(result)) return shape("a result that is no article's record");
+    }
+    return passes();
+}
+
 ZVCheckFinding shortLinkCheck(const ZVDownloadAnswer& answer, const Json* value) {
     if (const ZVCheckFinding success = successReportCheck(answer, value); !success.passed()) return success;
     const Json* data = platform::dictionaryForKey(*value, "data");
@@ -579,6 +590,7 @@ const std::vector<ZVDownloadRule> kTable = {
     {ZVDownloadKind::AppList, "app list", ZVJsonShape::ObjectOrArray, 8 * kMebibyte, false, ZVRefusalEffect::KeepLastGood, kEmptyIsAState, false, appListCheck},
     {ZVDownloadKind::PasswordReset, "password reset", ZVJsonShape::None, 1 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyRefused, false, pageCheck},
     {ZVDownloadKind::PageData, "more articles", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::NothingKept, kEmptyRefused, false, pageDataCheck},
+    {ZVDownloadKind::SearchResults, "search results", ZVJsonShape::ObjectOrArray, 16 * kMebibyte, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, false, searchResultsCheck},
     {ZVDownloadKind::RemoteCall, "remote call", ZVJsonShape::None, 16 * kMebibyte, true, ZVRefusalEffect::FailRequest, kEmptyIsAState, true, noCheck},
     {ZVDownloadKind::GenericBackend, "backend answer", ZVJsonShape::ObjectOrArray, 64 * kMebibyte, false, ZVRefusalEffect::FailRequest, kEmptyIsAState, false, noCheck},
     {ZVDownloadKind::ShortLink, "short link", ZVJsonShape::Object, 64 * 1024, false, ZVRefusalEffect::FailRequest, kEmptyRefused, false, shortLinkCheck},

@@ -54,7 +54,8 @@ enum class ZVDownloadKind {
     FavouriteChange,  // the server's report on adding or removing a favourite
     AppList,          // the accounts a sign-in or a refresh answers: a list of account records
     PasswordReset,    // the password-reset page, read for what it says
-    PageData,         // more articles a page asked for
+    PageData,         // more articles a page asked for: a list of article records, never empty
+    SearchResults,    // a search's answer: the articles found (none found is an answer of its own)
     RemoteCall,       // a page's own call to a server: the page gets the answer as it came
     GenericBackend,   // the generic backend's answer (its own reports are the page's to read)
     ShortLink,        // the short-link service's report: {"success": true, "data": {"shortlink": …}}

@@ -12,6 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MailComposer.h"
+#include "platform/ui/OutsideOpener.h"
 
 // The one maker of failure texts.
 class ZVFailureTextMaker {
@@ -313,7 +314,7 @@ ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why) {
         case ZVHandOverFailure::NoProgram:
             because = mail                            ? "no mail program of the desktop takes it."
                       : what == ZVHandOver::Document ? "no program of the desktop opens such files."
-                      : what == ZVHandOver::Link     ? "no program of the desktop opens such links."
+                      : what == ZVHandOver::Link || what == ZVHandOver::PageLink ? "no program of the desktop opens such links."
                                                      : "no program of the desktop opens web pages.";
             break;
         case ZVHandOverFailure::ProgramFailed: because = "the program it was handed to did not open it."; break;
@@ -323,7 +324,8 @@ ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why) {
             return Words{"MailNotHandedOverTitle", "MailNotHandedOverMsg", "The mail: " + because, "notOpened"}.text();
         case ZVHandOver::Store:
             return Words{"LinkNotOpenedTitle", "There was a problem opening the app store", "The store link: " + because, "notOpened"}.text();
-        case ZVHandOver::Link: return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", "The link: " + because, "notOpened"}.text();
+        case ZVHandOver::Link:
+        case ZVHandOver::PageLink: return Words{"LinkNotOpenedTitle", "LinkNotOpenedMsg", "The link: " + because, "notOpened"}.text();
         case ZVHandOver::Document:
             return Words{"LinkNotOpenedTitle", "DocumentNotHandedOverMsg", "The document: " + because, "notOpened"}.text();
     }
@@ -332,8 +334,11 @@ ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why) {
 
 void handOver(const platform::Url& url, ZVHandOver what, std::function<void(bool opened)> then) {
     auto& app = platform::Application::shared();
-    const auto failed = [what, then](ZVHandOverFailure why) {
-        showAlert(wordsForFailedHandOver(what, why), nullptr, 0, std::string("Ok"));
+    const auto failed = [what, then, scheme = platform::lowercaseScheme(url)](ZVHandOverFailure why) {
+        showAlert(what == ZVHandOver::PageLink
+                      ? wordsForUnopenedLink(scheme, why == ZVHandOverFailure::NoProgram ? ZVUnopenedLink::NoProgram : ZVUnopenedLink::ProgramFailed)
+                      : wordsForFailedHandOver(what, why),
+                  nullptr, 0, std::string("OK"));
         if (then) then(false);
     };
     if (!app.canOpenURL(url)) return failed(ZVHandOverFailure::NoProgram);

@@ -41,7 +41,9 @@ enum class ZVUnopenedLink {
 enum class ZVHandOver {
     MailProgram,  // a mail the composer hands to the desktop's mail program
     Store,        // the store's page of an app
-    Link,         // a web or mail link (a page's, a document's, a pin or share page) handed to the desktop
+    Link,         // a web page the reader itself hands to the desktop (a pin page)
+    PageLink,     // a web or mail link a page or a document followed out of the reader: its words
+                  // name the link's scheme, as those of every link the reader does not open do
     Document,     // a file handed to the desktop's program for it
 };
 enum class ZVHandOverFailure {
@@ -202,9 +204,10 @@ ZVFailureText wordsForUnopenedLink(const std::string& scheme, ZVUnopenedLink why
 // was not handed over and why (a mail that was not handed over stays in the reader's outbox).
 ZVFailureText wordsForFailedHandOver(ZVHandOver what, ZVHandOverFailure why);
 // Hands `url` to the desktop's program for it: the one way the reader's own code hands anything
-// to another program. A failure — no program takes it, or the program did not open it — is told
-// in the words above; `then` hears on the main thread whether it opened, so that a hand-over is
-// counted only once a program opened it.
+// to another program (the link rule's links among them). A failure — no program takes it, or the
+// program did not open it — is told in the words above (a page's link: in the words of a link
+// not opened, naming its scheme); `then` hears on the main thread whether it opened, so that a
+// hand-over is counted only once a program opened it.
 void handOver(const platform::Url& url, ZVHandOver what, std::function<void(bool opened)> then = {});
 // The words of a mail kept but not handed to a mail program (the composer's hand-over error,
 // platform::MailComposer::kHandOverErrorDomain); nothing for any other outcome.

@@ -15,7 +15,7 @@ void ZVJsonDownloader::main() {
     auto request = ZVPlatformRequest::platformPost(url, timeout);
     request.setKind(platform::RequestKind::ContentJson);
     ZVLog("[NETWORK_STATE] Request made for URL - %s", url.c_str());
-    startConnection(downloadKind(), std::move(request));
+    startConnection(kind_, std::move(request));
     setIsFinishedOperation(true);
 }
 
@@ -65,13 +65,9 @@ void workOnAnswer(size_t bytes, const platform::Task& work) {
 
 ZVGateVerdict ZVJsonDownloader::judgeContentAnswer(const std::string& body) {
     ZVGateVerdict verdict;
-    const ZVDownloadKind kind = downloadKind();
+    const ZVDownloadKind kind = kind_;
     workOnAnswer(body.size(), [this, kind, &body, &verdict] { failUnlessAccepted(kind, body, "Download", &verdict); });
     return verdict;
-}
-
-ZVDownloadKind ZVJsonDownloader::downloadKind() const {
-    return operationType() == kFavouritesListOperationType ? ZVDownloadKind::Favourites : ZVDownloadKind::Content;
 }
 
 std::optional<platform::Json> ZVJsonDownloader::parseAnswer(const std::string& body) {

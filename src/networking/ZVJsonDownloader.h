@@ -5,8 +5,8 @@
 //
 // A delegate tells success by `error()` being empty. An answer the download gate refuses (an error
 // status, an error object, a wrong shape) carries an error object (with `statusCode` and the parsed
-// `dataSource` kept for the delegate to read), so an error page is never taken for content. The
-// favourites list is judged as favourites, all else as content.
+// `dataSource` kept for the delegate to read), so an error page is never taken for content. Each
+// download is judged as the kind it was made for (content, favourites, a page's data, a search).
 
 #include <optional>
 
@@ -18,6 +18,8 @@ inline constexpr int kFavouritesListOperationType = 100;
 
 class ZVJsonDownloader : public ZVOperation {
 public:
+    explicit ZVJsonDownloader(ZVDownloadKind kind) : kind_(kind) {}
+
     // HTTP status of the last response (0 before one arrived).
     int statusCode = 0;
     // The answer parsed as JSON; empty when it is not JSON.
@@ -43,5 +45,6 @@ private:
     // The gate's verdict on the answer, with its parsed value when accepted; a refusal sets the error.
     ZVGateVerdict judgeContentAnswer(const std::string& body);
     std::optional<platform::Json> parseAnswer(const std::string& body);
-    ZVDownloadKind downloadKind() const;
+
+    const ZVDownloadKind kind_;
 };

@@ -107,7 +107,7 @@ void ZVArticleViewController::requestJsonItemsForRequest(const platform::UrlRequ
     mArticlesDownloaded = true;
     ZVLog("[NETWORK_STATE] More articles of list %s: %zu held", mArticlesID.c_str(), mArticles.size());
     auto self = std::dynamic_pointer_cast<ZVArticleViewController>(sharedScreen());
-    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), self, false);
+    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), ZVDownloadKind::Content, self, false);
 }
 
 void ZVArticleViewController::updateArticlesItemDataSource(const Json& items) {

@@ -145,7 +145,7 @@ void ZVArticlesViewController::requestJsonItemsForRequest(const platform::UrlReq
     defaults.synchronize();
     mArticlesDownloaded = true;
     auto self = std::dynamic_pointer_cast<ZVArticlesViewController>(sharedScreen());
-    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), self, isFetchAllRequest);
+    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), ZVDownloadKind::Content, self, isFetchAllRequest);
 }
 
 // ---- answers --------------------------------------------------------------------------------------

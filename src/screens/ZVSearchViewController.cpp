@@ -74,8 +74,8 @@ void ZVSearchViewController::getSearchJsonForRequest(const platform::UrlRequest&
         initiateArticlesViewWithDataSource(Json::array());
         return;
     }
-    ZVDataSource::sharedInstance().getJsonForURL(*url, std::static_pointer_cast<ZVOperationDelegate>(sharedScreen()),
-                                                 true);
+    ZVDataSource::sharedInstance().getJsonForURL(*url, ZVDownloadKind::SearchResults,
+                                                 std::static_pointer_cast<ZVOperationDelegate>(sharedScreen()), true);
 }
 
 Json ZVSearchViewController::resultsOfAnswer(const std::optional<Json>& answer) {
@@ -109,7 +109,7 @@ void ZVSearchViewController::jsonDidFinish(ZVJsonDownloader& operation) {
 
 std::optional<ZVFailure> ZVSearchViewController::failureOf(const ZVJsonDownloader& operation) {
     std::optional<ZVFailure> failure = operation.failureToTell();
-    if (!failure && !operation.dataSource) failure = ZVFailure{ZVDownloadKind::Content, std::nullopt, 200, ZVRefusal::NotJson};
+    if (!failure && !operation.dataSource) failure = ZVFailure{ZVDownloadKind::SearchResults, std::nullopt, 200, ZVRefusal::NotJson};
     if (failure) failure->what = "search";
     return failure;
 }

@@ -87,8 +87,9 @@ std::shared_ptr<InAppBrowserController> open(ZVViewController& screen, const std
 // and mail to the desktop's programs; anything else, and whatever does not open, is told.
 void leave(const platform::Url& url);
 
-// Hands a web page or mail to the desktop; what does not open, at once or once the program has
-// tried, is told in an alert, and so is an address of any other scheme.
+// Hands a web page or mail to the desktop by the one hand-over (ZVFailureWords::handOver); what
+// does not open, at once or once the program has tried, is told in an alert, and so is an
+// address of any other scheme.
 void openOnDesktop(const platform::Url& url);
 
 }  // namespace ZVLinkRule

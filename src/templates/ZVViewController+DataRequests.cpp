@@ -348,7 +348,7 @@ void ZVViewController::requestJsonItemsForRequest(const platform::UrlRequest& re
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setBool(true, kIsImageDownloadInProgress);
     defaults.synchronize();
-    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), sharedScreen(), isFetchAllRequest);
+    ZVDataSource::sharedInstance().getJsonForURL(request.url.absoluteString(), ZVDownloadKind::PageData, sharedScreen(), isFetchAllRequest);
 }
 
 void ZVViewController::checkDataForArticleIds() { getRelatedArticlesIds(contextJson); }

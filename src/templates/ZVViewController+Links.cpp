@@ -522,18 +522,11 @@ void leave(const platform::Url& url) {
 
 void openOnDesktop(const platform::Url& url) {
     const std::string scheme = platform::lowercaseScheme(url);
-    auto& app = platform::Application::shared();
     if (!isWebScheme(scheme) && scheme != "mailto") {
         tellNotOpened(scheme, ZVUnopenedLink::NotHandedOn);
         return;
     }
-    if (!app.canOpenURL(url)) {
-        tellNotOpened(scheme, ZVUnopenedLink::NoProgram);
-        return;
-    }
-    app.openURL(url, [scheme](bool opened) {
-        if (!opened) tellNotOpened(scheme, ZVUnopenedLink::ProgramFailed);
-    });
+    ZVFailureWords::handOver(url, ZVHandOver::PageLink);
 }
 
 }  // namespace ZVLinkRule

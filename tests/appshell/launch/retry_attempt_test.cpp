@@ -89,7 +89,7 @@ TEST_F(RetryAttemptTest, DownloadsOfTheAttemptThatTryAgainReplacedReportNothingT
     ASSERT_NO_FATAL_FAILURE(startAFirstLaunchWaitingForItsSettings({}));
     // Downloads the first attempt had made; each ends in a failure once the retry has done its work.
     const platform::Error lost(platform::kURLErrorDomain, platform::URLErrorTimedOut);
-    auto content = std::make_shared<ZVJsonDownloader>();
+    auto content = std::make_shared<ZVJsonDownloader>(ZVDownloadKind::Content);
     auto page = std::make_shared<ZVTemplateDownloader>();
     auto names = std::make_shared<ZVDataDownloader>();
     auto design = std::make_shared<ZVAllTemplateDownloader>();

@@ -78,6 +78,8 @@ const std::vector<Shape>& shapes() {
          {{"", Role::Items}, {"*", Role::Typed}}},
         {ZVDownloadKind::PageData, R"([{"item_id":"9","category_id":"12"},{"item_id":"10","category_id":"12"}])",
          {{"", Role::Items}, {"*", Role::Typed}}},
+        {ZVDownloadKind::SearchResults, R"([{"item_id":"9","item_title":"Tides"},{"item_id":"10","item_title":"Harbour"}])",
+         {{"", Role::Items}, {"*", Role::Record}, {"*/item_id", Role::Name}}},
         {ZVDownloadKind::GenericBackend, R"({"records":[{"id":1,"name":"a"}]})", {}},
         {ZVDownloadKind::ShortLink, R"({"success":true,"data":{"shortlink":"https://s.example/a1"}})",
          {{"", Role::Record}, {"success", Role::Needed}, {"data", Role::Record}, {"data/shortlink", Role::Needed}}},

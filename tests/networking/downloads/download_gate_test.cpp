@@ -91,6 +91,7 @@ const std::vector<GoodAnswer>& goodAnswers() {
         {ZVDownloadKind::AppList, "application/json", R"([{"appName":"Gazette","netId":"40374"}])"},
         {ZVDownloadKind::PasswordReset, "text/html", "<html><body>An e-mail has been sent to you.</body></html>", "", false, true},
         {ZVDownloadKind::PageData, "application/json", R"([{"item_id":"9","category_id":"12"}])"},
+        {ZVDownloadKind::SearchResults, "application/json", R"([{"item_id":"9","item_title":"Tides"}])"},
         {ZVDownloadKind::RemoteCall, "application/json", R"({"weather":"rain"})"},
         {ZVDownloadKind::GenericBackend, "application/json", R"({"records":[{"id":1}]})"},
         {ZVDownloadKind::ShortLink, "application/json", R"({"success":true,"data":{"shortlink":"https://s.example/a1"}})"},
@@ -399,12 +400,36 @@ TEST(DownloadGate, EachRowTakesOnlyItsKindAndRefusesInTheClassOfWhatWasWrong) {
         {ZVDownloadKind::Category, R"([])", ZVRefusal::NothingInside, "-1"},
         {ZVDownloadKind::CacheStatus, R"({"cache":[]})", ZVRefusal::NothingInside},
         // The launch's content lists the categories beside its skeleton: a list of none, or of
-        // categories without one article, is no content. Without a skeleton the answer is another
-        // page's (a search that found nothing): empty is its state.
+        // categories without one article, is no content. Without a skeleton the answer is a list
+        // screen's page of articles: empty is its state.
         {ZVDownloadKind::Content, R"({"json":[],"skeleton":[]})", ZVRefusal::NothingInside},
         {ZVDownloadKind::Content, R"({})", ZVRefusal::None},
         {ZVDownloadKind::Content, R"([])", ZVRefusal::None},
         {ZVDownloadKind::Content, R"({"json":[{"cid":101,"category_title":"News","101":[]}],"skeleton":[]})", ZVRefusal::NothingInside},
+        // A page's data is the articles it asked for: none is no answer to it, and neither is a
+        // list of what is no record.
+        {ZVDownloadKind::PageData, R"([{"item_id":"9"},{"item_id":"10"}])", ZVRefusal::None},
+        {ZVDownloadKind::PageData, R"([])", ZVRefusal::NothingInside},
+        {ZVDownloadKind::PageData, R"({})", ZVRefusal::NothingInside},
+        {ZVDownloadKind::PageData, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::PageData, R"(["9","10"])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::PageData, R"({"status":"error","message":"maintenance"})", ZVRefusal::ErrorObject},
+        {ZVDownloadKind::PageData, R"([{"item_id":"9"}])", ZVRefusal::Status, "", 500},
+        // A search that found nothing is an answer ("nothing found"); what is no article's record
+        // in place of its results, or a report of a failure, is a failure.
+        {ZVDownloadKind::SearchResults, R"([{"item_id":9,"item_title":"Tides"}])", ZVRefusal::None},
+        {ZVDownloadKind::SearchResults, R"({"a":{"item_id":"9"},"b":{},"c":null})", ZVRefusal::None},
+        {ZVDownloadKind::SearchResults, R"({"a":{"item_id":"9"},"d":""})", ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"([])", ZVRefusal::None},
+        {ZVDownloadKind::SearchResults, R"({})", ZVRefusal::None},
+        {ZVDownloadKind::SearchResults, unknownRecord, ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, unknownList, ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"(["Tides"])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"({"count":0,"a":{"item_id":"9"}})", ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"([{"item_id":""}])", ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"("none")", ZVRefusal::WrongShape},
+        {ZVDownloadKind::SearchResults, R"({"success":"0","reason":"search is off"})", ZVRefusal::ErrorObject},
+        {ZVDownloadKind::SearchResults, R"([])", ZVRefusal::Status, "", 503},
         // A category's articles may all be in its subcategories; a category gone is a state.
         {ZVDownloadKind::Category, R"({"json":{"cid":"12","12":[],"subcats":[{"cid":"13","13":[{"item_id":"1"}]}]}})", ZVRefusal::None, "12"},
         {ZVDownloadKind::Category, R"({"json":null})", ZVRefusal::None, "12"},

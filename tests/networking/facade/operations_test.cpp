@@ -21,7 +21,7 @@ protected:
 
     // Runs one JSON download of `target` to its end.
     void downloadJson(const std::string& target) {
-        facade().getJsonForURL(target, delegate, false);
+        facade().getJsonForURL(target, ZVDownloadKind::Content, delegate, false);
         finishDownloads();
     }
 
@@ -95,8 +95,8 @@ TEST_F(OperationsTest, ApplicationDelegateHearsOfJsonWithoutTheDownloadWaiting) 
     };
     auto screen = std::make_shared<Watcher>(false);
     auto application = std::make_shared<Watcher>(true);
-    facade().getJsonForURL(skeletonURL(), screen, false);
-    facade().getJsonForURL(skeletonURL(), application, false);
+    facade().getJsonForURL(skeletonURL(), ZVDownloadKind::Content, screen, false);
+    facade().getJsonForURL(skeletonURL(), ZVDownloadKind::Content, application, false);
     finishDownloads();
     ASSERT_EQ(screen->calls.size(), 1u);
     EXPECT_EQ(screen->calls[0], std::make_pair(false, true));
@@ -140,7 +140,7 @@ TEST_F(OperationsTest, StatusMatrixGivesClearFailuresAndKeepsTheStoredCopy) {
 
         // The facade stores the favourites; a second delegate on the same URL shows what callers see.
         facade().getForcedFavoriteItemsIfNescessary();
-        facade().getJsonForURL(url(favoritesPath.substr(5)), recorder, false);
+        facade().getJsonForURL(url(favoritesPath.substr(5)), ZVDownloadKind::Content, recorder, false);
         finishDownloads();
 
         EXPECT_EQ(storedFavorites(), "[\"kept\"]");
@@ -214,7 +214,7 @@ TEST_F(OperationsTest, SignInAnswerElsewhereOrOffPlatformReachesTheDelegate) {
 }
 
 TEST_F(OperationsTest, OperationWithoutURLEndsAtOnceWithoutRequestOrCallback) {
-    facade().getJsonForURL("", delegate, false);
+    facade().getJsonForURL("", ZVDownloadKind::Content, delegate, false);
     facade().getDataForURL("", delegate, 2);
     facade().getTemplateForURL("", 1, delegate);
     finishDownloads();
@@ -227,7 +227,7 @@ TEST_F(OperationsTest, FreedDelegateIsNeverCalled) {
     server->addRouteKnob({.path = skeletonPath(), .delayMs = 300});
     auto doomed = std::make_shared<RecordingDelegate>();
     std::weak_ptr<RecordingDelegate> watch = doomed;
-    facade().getJsonForURL(skeletonURL(), doomed, false);
+    facade().getJsonForURL(skeletonURL(), ZVDownloadKind::Content, doomed, false);
     doomed.reset();
     EXPECT_TRUE(watch.expired()) << "the operation does not keep its delegate alive";
     finishDownloads();
@@ -238,8 +238,8 @@ TEST_F(OperationsTest, ControllerThatLeavesLosesItsDownloadsButTheBatchStillCoun
     ZVUtilities::getAppDelegate().setRefreshInProgress(true);
     server->addRouteKnob({.path = skeletonPath(), .delayMs = 200});
     auto other = std::make_shared<RecordingDelegate>();
-    facade().getJsonForURL(skeletonURL(), delegate, false);
-    facade().getJsonForURL(url("getjson/ads/" + netId()), other, false);
+    facade().getJsonForURL(skeletonURL(), ZVDownloadKind::Content, delegate, false);
+    facade().getJsonForURL(url("getjson/ads/" + netId()), ZVDownloadKind::Content, other, false);
     facade().cancelOperationForController(delegate.get());
     finishDownloads();
     EXPECT_EQ(delegate->count(), 0u);
@@ -251,7 +251,7 @@ TEST_F(OperationsTest, ControllerThatLeavesLosesItsDownloadsButTheBatchStillCoun
 TEST_F(OperationsTest, CancelOperationStopsARunningJsonDownloadWithinASlice) {
     ZVUtilities::getAppDelegate().setRefreshInProgress(true);
     server->addRouteKnob({.path = skeletonPath(), .delayMs = 5000});
-    facade().getJsonForURL(skeletonURL(), delegate, false);
+    facade().getJsonForURL(skeletonURL(), ZVDownloadKind::Content, delegate, false);
     // The download turns the main loop while it waits; a timer on it cancels everything.
     bool requestWasOut = false;
     loop->postAfter(0.5, [&] {

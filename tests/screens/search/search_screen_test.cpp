@@ -7,6 +7,7 @@
 #include "core/ZVEndpoints.h"
 #include "engagement/AnalyticsServiceClients.h"
 #include "engagement/ZVAnalyticsFactory.h"
+#include "SampleServer.h"
 #include "networking/ZVJsonDownloader.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUtil.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "screens/ZVArticleViewController.h"
 #include "screens/ZVSearchViewController.h"
+#include "support/SamplePublication.h"
 
 #include <sstream>
 
@@ -122,6 +124,7 @@ TEST_F(SearchTest, TableTestAnswersGiveTheirItemsAndFailuresAreToldToThePage) {
         {"an array", {.body = Json::array({item("1"), item("2")}).dump()}, 2, nullptr, ""},
         {"an object of items", {.body = Json{{"a", item("1")}, {"b", item("2")}, {"c", Json::object()}}.dump()}, 2, nullptr, ""},
         {"nothing found", {.body = "[]"}, 0, nullptr, ""},
+        {"no article's records", {.body = R"({"count":2,"next":"x"})"}, 0, "invalidAnswer", "The search: "},
         {"an error status", {.status = 500, .type = "text/html", .body = "<html><body>Error</body></html>"}, 0, "serverError",
          "The search: HTTP status 500."},
         {"an error page at 200", {.type = "text/html", .body = "<html><body>Maintenance</body></html>"}, 0, "invalidAnswer",
@@ -133,7 +136,7 @@ TEST_F(SearchTest, TableTestAnswersGiveTheirItemsAndFailuresAreToldToThePage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto search = shownSearch(Json::array());
-        ZVJsonDownloader answer;
+        ZVJsonDownloader answer(ZVDownloadKind::SearchResults);
         if (c.answer.transportError) {
             answer.connectionDidFailWithError(platform::Error(platform::kURLErrorDomain, *c.answer.transportError));
         } else {
@@ -158,6 +161,41 @@ TEST_F(SearchTest, TableTestAnswersGiveTheirItemsAndFailuresAreToldToThePage) {
         }
         nav->popViewControllerAnimated(false);
     }
+}
+
+// Table test: the answer a search asks the server for is judged as what a search finds. Articles
+// found are the results; none found is an answer of its own, no failure; what holds no article's
+// records (counts, words) is a failure the page is told, never results.
+TEST_F(SearchTest, TableTestTheServersAnswerIsJudgedAsASearchsResults) {
+    std::unique_ptr<sampleserver::SampleServer> server;
+    ASSERT_NO_FATAL_FAILURE(zvtest::startSampleServer(server));
+    const std::string searchPath = platform::Url(server->domainURL()).path() + "ajax/search/*";
+    const struct {
+        const char* what;
+        std::string body;
+        size_t results;
+        bool failed;
+    } cases[] = {
+        {"articles found", Json::array({item("1"), item("2")}).dump(), 2, false},
+        {"nothing found", "[]", 0, false},
+        {"an object of no articles", R"({"count":2,"next":"x"})", 0, true},
+        {"a list of words", R"(["Harbour 1","Harbour 2"])", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->clearRouteKnobs();
+        server->addRouteKnob(sampleserver::RouteKnob{.path = searchPath, .body = c.body});
+        opener->fetchJson = true;
+        opener->displaySearchPageWithRequest(platform::UrlRequest::withString(searchURL("/tide")), "");
+        ASSERT_TRUE(loop->runUntil([&] { return dynamic_cast<ZVSearchViewController*>(nav->topViewController()) != nullptr; }, 30));
+        auto search = openedSearch();
+        loop->drain();
+        EXPECT_EQ(search->searchDataSourceItems.size(), c.results);
+        const std::string page = dynamic_cast<platform::HeadlessWebView&>(*search->searchView->pageWebView()).pageHTML();
+        EXPECT_EQ(page.find("\"status\":\"false\"") != std::string::npos, c.failed) << page;
+        nav->popViewControllerAnimated(false);
+    }
+    zvtest::stopSampleServer(server);
 }
 
 TEST_F(SearchTest, ASearchLinkOpensTheScreenAndItIsPushedWhenItsResultsAreIn) {
@@ -303,7 +341,7 @@ TEST_F(SearchTest, TheViewEventCarriesTheTermResultCountAndExecutionTime) {
 
     auto search = shownSearch(Json::array());
     search->searchString = "gale";
-    ZVJsonDownloader answer;
+    ZVJsonDownloader answer(ZVDownloadKind::SearchResults);
     answer.dataSource = Json::array({item("1"), item("2"), item("3")});
     search->jsonDidFinish(answer);
     const Json event = search->createSearchEventDict();

@@ -333,9 +333,14 @@ TEST_F(DataRequestsTest, APendingCommandTakesTheDownloadOrItsFailure) {
         std::optional<sampleserver::RouteKnob> knob;
         size_t answered;
         size_t held;
+        const char* reason = "";  // the failure the page is told
     } cases[] = {
         {"merged and answered whole", std::nullopt, 30, 30},
-        {"failed: the held list", sampleserver::RouteKnob{.path = "/6.0/getjson/articles/*", .status = 500}, 20, 20},
+        {"failed: the held list", sampleserver::RouteKnob{.path = "/6.0/getjson/articles/*", .status = 500}, 20, 20, "serverError"},
+        // An answer of no articles is no answer to the page's request for more: told as a failure.
+        {"no articles: the held list", sampleserver::RouteKnob{.path = "/6.0/getjson/articles/*", .body = "[]"}, 20, 20, "invalidAnswer"},
+        {"no article's records: the held list", sampleserver::RouteKnob{.path = "/6.0/getjson/articles/*", .body = R"({"count":10})"}, 20, 20,
+         "invalidAnswer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +356,7 @@ TEST_F(DataRequestsTest, APendingCommandTakesTheDownloadOrItsFailure) {
         ASSERT_TRUE(waitForAnswers(1));
         EXPECT_EQ(answers()[0].callback, "pending");
         EXPECT_EQ(answers()[0].value.size(), c.answered);
-        EXPECT_EQ(platform::textForKey(answers()[0].failure, "reason"), c.knob ? "serverError" : "") << "a failure is told as one";
+        EXPECT_EQ(platform::textForKey(answers()[0].failure, "reason"), c.reason) << "a failure is told as one";
         EXPECT_EQ(heldArticles(kArchive).size(), c.held);
         // The loading box goes; a failure puts up the box with the download's error texts instead.
         EXPECT_EQ(root->loadingView != nullptr, c.knob.has_value());

@@ -1,11 +1,13 @@
 // Every road on which the reader hands something to another program — a page's outside link, a
-// document's link, the store's review page, the version update's store page, a pin page, the
-// previewer's "Open with…", a post's share page, a saved calendar event — is told when no program
-// takes it or the program does not open it (in the failure words, or the sheet's own alert), and
-// only a hand-over a program opened is counted.
+// document's link, the links of pages of no template screen, a document opened with another
+// program, the store's review page, the version update's store page, a pin page, a post's share
+// page, a saved calendar event — is told when no program takes it or the program does not open it
+// (in the failure words, or the sheet's own alert), and only a hand-over a program opened is
+// counted.
 
 #include "templates/share/share_fixture.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "core/ZVLocalizedString.h"
@@ -18,9 +20,14 @@
 #include "core/ZVUtilities.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZVFailureWords.h"
+#include "pdfreader/QLPreviewController.h"
 #include "pdfreader/ReaderContentView.h"
+#include "platform/FileUtil.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/HeadlessWebView.h"
 #include "templates/ZVBridgeRouteTable.h"
+#include "templates/ZVLinkRule.h"
 
 namespace {
 
@@ -28,16 +35,11 @@ using namespace platform;
 
 class HandOverRoadsTest : public ShareServerTest {};
 
-// A previewer showing one file, whose "Open with…" the test presses.
-class OneFilePreview : public QLPreviewController, public QLPreviewControllerDataSource {
-public:
-    explicit OneFilePreview(std::string path) : path_(std::move(path)) { dataSource = this; }
+// The previewer's one document, handed on by its "Open with…" button.
+struct OneDocument : QLPreviewControllerDataSource {
+    std::string path;
     long numberOfPreviewItemsInPreviewController(QLPreviewController&) override { return 1; }
-    std::string previewItemAtIndex(QLPreviewController&, long) override { return path_; }
-    using QLPreviewController::openWithDesktop;
-
-private:
-    std::string path_;
+    std::string previewItemAtIndex(QLPreviewController&, long) override { return path; }
 };
 
 TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyWhenItOpened) {
@@ -57,11 +59,21 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
         AlertView::visibleAlerts()[0]->pressButtonAtIndex(0);
     };
-    // A document the person previews.
-    const std::string document = Paths::homeRoot() + "/tide-table.pdf";
-    ASSERT_TRUE(writeFileAtomically(document, "%PDF-1.4\n%%EOF\n"));
-    const auto preview = std::make_shared<OneFilePreview>(document);
-    preview->reloadData();
+    OneDocument document;
+    document.path = (std::filesystem::path(::testing::TempDir()) / "hand-over.txt").string();
+    ASSERT_TRUE(writeFileAtomically(document.path, "notes"));
+    const auto openWithAnotherProgram = [&document] {
+        auto previewer = std::make_shared<QLPreviewController>();
+        previewer->dataSource = &document;
+        previewer->view();
+        ASSERT_TRUE(previewer->navigationItem().rightBarButtonItem());
+        previewer->navigationItem().rightBarButtonItem()->press();
+    };
+    // A page of a screen that is no template screen (the sign-in and workspace pages).
+    auto plainPage = std::make_shared<HeadlessWebView>();
+    const auto followed = [plainPage](const char* link) {
+        return [plainPage, link] { EXPECT_FALSE(ZVLinkRule::follow(*plainPage, UrlRequest(Url(link)), NavigationType::LinkClicked)); };
+    };
     // The post's share page of the network, and a calendar event saved with the desktop's program.
     Bundle::main().setInfoValue("ZVFacebookSharePageURL", "https://share.example/post");
     const auto postTheShare = [] {
@@ -85,18 +97,20 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
         std::function<void()> go;  // hands it over once
         bool counted;              // a share is recorded once a program opened it
         std::optional<ZVLocalFailure> noProgram = std::nullopt;  // its own words when no program takes it
-        bool byLinkRule = false;   // a link the link rule hands on: told in its "Not opened" words
         const char* sheetTitle = nullptr;  // told in the sheet's own alert of this title
     } roads[] = {
-        {"a page's outside link", ZVHandOver::Link, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false, std::nullopt, true},
-        {"a document's link", ZVHandOver::Link, "mailto", [] { ReaderOpenDocumentLink(Url("mailto:desk@example.org")); }, false, std::nullopt, true},
+        {"a page's outside link", ZVHandOver::PageLink, "https", [] { ZVBridgeRouteTable::openOutside(Url("https://example.org/a")); }, false},
+        {"a document's link", ZVHandOver::PageLink, "mailto", [] { ReaderOpenDocumentLink(Url("mailto:desk@example.org")); }, false},
+        {"a plain page's link out", ZVHandOver::PageLink, "https", followed("https://example.org/b?external=true"), false},
+        {"a plain page's mail link", ZVHandOver::PageLink, "mailto", followed("mailto:desk@example.org"), false},
+        {"a plain page's store link", ZVHandOver::PageLink, "https", followed("https://store.example/app/id123456"), false},
+        {"a document opened with another program", ZVHandOver::Document, "file", openWithAnotherProgram, false},
         {"the store's review page", ZVHandOver::Store, "itms-apps", [] { ZVUtilities::appReview("123456"); }, false},
         {"the version update's store page", ZVHandOver::Store, "https", takeTheUpdate, false},
         // Without a program for web pages the pin service is not on the device.
         {"a pin page", ZVHandOver::Link, "https", [this] { screen->pinIt(); }, true, ZVLocalFailure::NoPinterest},
-        {"the previewer's Open with", ZVHandOver::Document, "file", [&preview] { preview->openWithDesktop(); }, false},
-        {"a post's share page", ZVHandOver::Link, "https", postTheShare, false, std::nullopt, false, "Not opened"},
-        {"a saved calendar event", ZVHandOver::Document, "file", saveTheEvent, false, std::nullopt, false, "Not handed over"},
+        {"a post's share page", ZVHandOver::Link, "https", postTheShare, false, std::nullopt, "Not opened"},
+        {"a saved calendar event", ZVHandOver::Document, "file", saveTheEvent, false, std::nullopt, "Not handed over"},
     };
     const auto opening = [](const std::string& scheme) { return std::make_shared<RecordingOutsideOpener>(std::set<std::string>{scheme}); };
     for (const auto& road : roads) {
@@ -119,7 +133,8 @@ TEST_F(HandOverRoadsTest, TableTestEveryHandOverIsToldWhenItFailsAndCountedOnlyW
             if (outcome.failure) {
                 const bool noProgram = *outcome.failure == ZVHandOverFailure::NoProgram;
                 const ZVFailureText words =
-                    road.byLinkRule ? ZVFailureWords::wordsForUnopenedLink(road.scheme, noProgram ? ZVUnopenedLink::NoProgram : ZVUnopenedLink::ProgramFailed)
+                    // A link the link rule hands on is told in its "Not opened" words.
+                    road.what == ZVHandOver::PageLink ? ZVFailureWords::wordsForUnopenedLink(road.scheme, noProgram ? ZVUnopenedLink::NoProgram : ZVUnopenedLink::ProgramFailed)
                     : road.noProgram && noProgram ? ZVFailureWords::wordsFor(*road.noProgram)
                                                   : ZVFailureWords::wordsForFailedHandOver(road.what, *outcome.failure);
                 ASSERT_TRUE(AlertView::topAlert()) << "not told";
