@@ -442,10 +442,10 @@ bool moveFile(const std::optional<std::string>& from, const std::optional<std::s
     }
     auto slash = to->rfind('/');
     platform::createDirectories(to->substr(0, slash));
-    std::error_code ec;
-    fs::rename(*from, *to, ec);
-    if (ec) ZVLog("[CACHE] cannot move %s: %s", from->c_str(), ec.message().c_str());
-    return !ec;
+    std::string error;
+    if (platform::movePath(*from, *to, &error)) return true;
+    ZVLog("[CACHE] %s", error.c_str());
+    return false;
 }
 
 }  // namespace
