@@ -95,11 +95,12 @@ void applyStagedDesign(Zelvo_IPadAppDelegate& app) {
     }
     size_t moved = 0;
     for (const auto& relative : files) {
-        std::error_code step;
-        fs::create_directories((live / relative).parent_path(), step);
-        if (!step) fs::rename(staging / relative, live / relative, step);
-        if (step) ZVLog("[BG_FETCH] the fetched resource %s was not moved: %s", relative.c_str(), step.message().c_str());
-        else ++moved;
+        std::string step;
+        if (platform::createDirectories((live / relative).parent_path().string(), &step) &&
+            platform::movePath((staging / relative).string(), (live / relative).string(), &step))
+            ++moved;
+        else
+            ZVLog("[BG_FETCH] the fetched resource %s was not moved: %s", relative.c_str(), step.c_str());
     }
     ZVLog("[BG_FETCH] the new design is applied; %zu fetched resources join the live ones", moved);
 }
@@ -487,8 +488,7 @@ void Zelvo_IPadAppDelegate::moveAllFilesFrom(const std::string& source, const st
         std::error_code step;
         // A file is replaced in one rename; a folder in its place goes first.
         if (fs::is_directory(to, step) && !fs::is_symlink(to, step)) fs::remove_all(to, step);
-        fs::rename(from, to, step);
-        ZVLog("Moving is =%s", step ? "failed" : "Fine");
+        ZVLog("Moving is =%s", platform::movePath(from, to) ? "Fine" : "failed");
     }
 }
 

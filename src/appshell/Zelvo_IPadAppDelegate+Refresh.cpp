@@ -460,12 +460,18 @@ void Zelvo_IPadAppDelegate::updateJsonRefreshStates() {
     if (done != total) return;
     platform::runOnMainAndWait([this] { userInteratcionOfWindow(true); });
     setRootViewControllerUserInteraction(true);
+    const int failed = source.filesFailedCount();
     source.setFilesDownloadedCount(0);
     source.setFilesToDownloadCount(0);
     setIsBackgroundRefreshIsInProgress(false);
-    // Every category the refresh asked for is in: its stamps go live with it.
-    ZVCommitPoint::commit("the refresh's categories are stored");
-    ZVCache::sharedCache().deleteAllBackUpFile();
+    // Every category the refresh asked for is in: its stamps go live with it. One that failed
+    // leaves them staged; its failure calls the refresh off, and the kept stamps stay.
+    if (failed > 0) {
+        ZVLog("[APP_STATE] %d of the refresh's categories did not come; its stamps are not taken", failed);
+    } else {
+        ZVCommitPoint::commit("the refresh's categories are stored");
+        ZVCache::sharedCache().deleteAllBackUpFile();
+    }
     ZVAppSettingsManager::sharedInstance().setRefreshFailMsg("");
     if (auto nav = navController())
         for (const auto& screen : nav->viewControllers()) {

@@ -292,19 +292,24 @@ std::optional<platform::Json> ZVCache::getLatestStatusInfo() const {
 }
 
 // The refresh that did not finish is called off: what it staged goes, and both stamps say the
-// status the kept data was fetched for, so the next status asked for shows again every change
-// since then.
+// status the kept data was fetched for. That is the latest status committed (a commit makes a
+// status live in the same step as its data, and a copy put back takes the stage with it), never
+// the one before it: the stamps go back exactly as far as the data, so an offline start after a
+// finished refresh keeps the new data's stamps, and the next status asked for shows again every
+// change since the kept data.
 void ZVCache::nuetralizeRefresh() {
     auto& model = ZVDataSourceManager::sharedInstance();
     model.setIsAppReloading(false);
     zvcache::setRefreshInProgress(false);
-    const auto previous = getCachedObjectForPath(ZVCommitPoint::kPreviousStatusName);
-    model.setCacheStatus(getPreviousStatusInfo().value_or(platform::Json::array()));
     ZVCommitPoint::discard("the refresh is called off");
-    if (previous) {
-        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *previous);
-        ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, *previous);
-        ZVCommitPoint::commit("the previous status put back", ZVCommitPoint::Hold::Stays);
+    const auto kept = ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::LatestStatus);
+    const auto status = ZVUtilities::objectFromString(kept);
+    const platform::Json* entries = status && status->is_object() ? platform::arrayForKey(*status, "cache") : nullptr;
+    const bool whole = entries != nullptr;
+    model.setCacheStatus(whole ? *entries : platform::Json::array());
+    if (whole && ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::PreviousStatus) != kept) {
+        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *kept);
+        ZVCommitPoint::commit("the kept data's status is both stamps", ZVCommitPoint::Hold::Stays);
     }
     model.persistCacheStatusDelta();
 }
@@ -437,10 +442,10 @@ bool moveFile(const std::optional<std::string>& from, const std::optional<std::s
     }
     auto slash = to->rfind('/');
     platform::createDirectories(to->substr(0, slash));
-    std::error_code ec;
-    fs::rename(*from, *to, ec);
-    if (ec) ZVLog("[CACHE] cannot move %s: %s", from->c_str(), ec.message().c_str());
-    return !ec;
+    std::string error;
+    if (platform::movePath(*from, *to, &error)) return true;
+    ZVLog("[CACHE] %s", error.c_str());
+    return false;
 }
 
 }  // namespace

@@ -49,9 +49,31 @@ std::string lastComponent(const std::string& text) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
+namespace {
+// The cache owns its folders: a plain file standing where one of them belongs (below the cache's
+// root) goes, logged, so that the folder can be made. Links are never cleared here.
+void clearFilesOnTheWay(const std::string& folder) {
+    const std::string root = ZVCache::sharedCache().getRootPath();
+    if (root.empty() || folder.size() <= root.size() + 1 || folder.compare(0, root.size() + 1, root + "/") != 0) return;
+    for (size_t end = folder.find('/', root.size() + 1);; end = folder.find('/', end + 1)) {
+        const std::string place = folder.substr(0, end);
+        struct stat st {};
+        if (::lstat(place.c_str(), &st) != 0) return;
+        if (S_ISREG(st.st_mode)) {
+            ZVLog("[CACHE] %s is cleared: a file stands where a folder of the cache belongs", place.c_str());
+            ::unlink(place.c_str());
+            return;
+        }
+        if (end == std::string::npos) return;
+    }
+}
+}  // namespace
+
 bool writeFile(const std::string& path, const std::string& bytes) {
     std::string error;
     auto slash = path.rfind('/');
+    if (slash != std::string::npos && !platform::createDirectories(path.substr(0, slash)))
+        clearFilesOnTheWay(path.substr(0, slash));
     if (slash != std::string::npos && !platform::createDirectories(path.substr(0, slash), &error)) {
         ZVLog("[CACHE] cannot create the folder of %s: %s", path.c_str(), error.c_str());
         return false;

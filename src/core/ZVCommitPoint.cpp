@@ -45,12 +45,15 @@ std::string stageFolder() { return zvcache::joinPath(stampFolder(), kStageFolder
 std::string journalPath() { return zvcache::joinPath(stampFolder(), kJournalName); }
 std::string holdPath() { return zvcache::joinPath(stampFolder(), kHoldName); }
 
+// The live place of a stamp. The place itself is never followed: whatever stands there (a link
+// too) is what the commit replaces, and a read takes a plain file only. Links on the way to it are
+// judged by the journal's own rules.
 std::optional<std::string> livePath(Stamp stamp) {
     if (stamp == Stamp::TemplatesList) {
         const auto folder = ZVCache::sharedCache().getTemplatePathOfType(kTemplatesListKind);
-        return folder ? platform::safeJoin(*folder, kTemplatesListName) : std::nullopt;
+        return folder ? std::optional<std::string>(zvcache::joinPath(*folder, kTemplatesListName)) : std::nullopt;
     }
-    return platform::safeJoin(stampFolder(), nameOf(stamp));
+    return zvcache::joinPath(stampFolder(), nameOf(stamp));
 }
 
 std::string stagedPath(Stamp stamp) { return zvcache::joinPath(stageFolder(), nameOf(stamp)); }
@@ -189,7 +192,7 @@ size_t applyJournal(const std::string& root, const Journal& journal) {
             continue;
         }
         platform::createDirectories(to->substr(0, to->rfind('/')));
-        if (std::rename(from->c_str(), to->c_str()) != 0) {
+        if (!platform::movePath(*from, *to)) {
             ZVLog("[COMMIT] %s could not take its place", move.to.c_str());
             ++refused;
         }
@@ -210,7 +213,7 @@ size_t applyJournal(const std::string& root, const Journal& journal) {
             ++refused;
             continue;
         }
-        if (std::rename(from->c_str(), to->c_str()) != 0) {
+        if (!platform::movePath(*from, *to)) {
             ZVLog("[COMMIT] the kept copy of %s could not take its place", restore.to.c_str());
             ++refused;
         }
@@ -332,8 +335,7 @@ std::optional<Journal> takeJournal() {
 // design as changed and the launch asks for it again. An offline start compares two equal stamps.
 void forgetDesignStamp() {
     for (const Stamp stamp : {Stamp::PreviousStatus, Stamp::LatestStatus}) {
-        const auto path = livePath(stamp);
-        const auto text = path ? zvcache::readIfFile(*path) : std::nullopt;
+        const auto text = readCommitted(stamp);
         auto status = text ? platform::parseJson(*text) : std::nullopt;
         Json* list = status && status->is_object() ? platform::objectForKey(*status, "cache") : nullptr;
         if (!list || !list->is_array()) continue;
@@ -411,19 +413,23 @@ std::optional<std::string> currentPath(Stamp stamp) {
     // (a link there would lead a read, and the setting aside of a damaged file, out of the cache).
     const std::string staged = stagedPath(stamp);
     if (kindOf(stageFolder()) == Kind::Folder && kindOf(staged) == Kind::File) return staged;
-    return livePath(stamp);
+    // A link at the live place is no stamp (it is read as none, and the next commit replaces it).
+    const auto live = livePath(stamp);
+    return live && kindOf(*live) != Kind::Other ? live : std::nullopt;
 }
+
+namespace {
+std::optional<std::string> readPlainFile(const std::optional<std::string>& path) {
+    return path && kindOf(*path) == Kind::File ? zvcache::readIfFile(*path) : std::nullopt;
+}
+}  // namespace
 
 std::optional<std::string> read(Stamp stamp) {
     std::lock_guard<std::recursive_mutex> guard(lock());
-    const auto path = currentPath(stamp);
-    return path ? zvcache::readIfFile(*path) : std::nullopt;
+    return readPlainFile(currentPath(stamp));
 }
 
-std::optional<std::string> readCommitted(Stamp stamp) {
-    const auto path = livePath(stamp);
-    return path ? zvcache::readIfFile(*path) : std::nullopt;
-}
+std::optional<std::string> readCommitted(Stamp stamp) { return readPlainFile(livePath(stamp)); }
 
 bool isOpen() {
     std::lock_guard<std::recursive_mutex> guard(lock());

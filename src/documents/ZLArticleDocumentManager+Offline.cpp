@@ -387,7 +387,7 @@ void ZLArticleDocumentManager::moveFilesFromTempFolderToDocumentFolder() {
             const std::string downloaded = platform::textForKey(record, kZLFilePathKey);
             const std::string stored = docFolderFilePath(downloaded);
             // The new copy replaces the stored one in one step: a failed move leaves the old copy.
-            if (downloaded != stored && isStoredFile(downloaded) && std::rename(downloaded.c_str(), stored.c_str()) != 0)
+            if (downloaded != stored && isStoredFile(downloaded) && !platform::movePath(downloaded, stored))
                 ZVLog("[ZLArticleDocumentManager] the new copy of %s was not put in place", it.key().c_str());
             record[kZLFilePathKey] = stored;
         }

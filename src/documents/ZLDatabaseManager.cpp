@@ -110,10 +110,10 @@ void ZLDatabaseManager::open() {
         const std::string stamp = platform::formatDate(platform::currentTime(), "yyyyMMdd-HHmmss", platform::kTimeZoneLocal);
         std::string aside = path + ".damaged-" + stamp;
         for (int i = 1; platform::fileExists(aside); ++i) aside = path + ".damaged-" + stamp + "." + std::to_string(i);
-        movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
+        movedAside = platform::movePath(path, aside);
         if (movedAside) {
             for (const char* companion : {"-journal", "-wal", "-shm"})
-                if (platform::fileExists(path + companion)) std::rename((path + companion).c_str(), (aside + companion).c_str());
+                if (platform::fileExists(path + companion)) platform::movePath(path + companion, aside + companion);
             outcome = "; set aside as " + aside;
         } else {
             outcome = "; it could not be set aside, so the store stays closed";

@@ -133,7 +133,7 @@ void transfer(const std::shared_ptr<Core>& core, const Json& record, const std::
                                              ZVFailure{ZVDownloadKind::Document, std::nullopt, answer.statusCode(), ZVRefusal::Empty}));
     } else if (isCancelled()) {
         stopped = true;
-    } else if (std::rename(partPath.c_str(), path->c_str()) != 0) {
+    } else if (!platform::movePath(partPath, *path)) {
         failure = transferError(address, ZVFailureWords::wordsFor(ZVLocalFailure::DocumentNotPlaced));
     }
     if (stopped || failure) {

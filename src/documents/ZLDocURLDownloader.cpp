@@ -10,6 +10,7 @@
 #include "networking/ZVDownloadGate.h"
 #include "networking/ZVFailureWords.h"
 #include "networking/ZVDataSource.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 
@@ -169,7 +170,7 @@ void ZLDocURLDownloader::main() {
                      described(kDownloadErrorDomain, 206, ZVFailureWords::wordsFor(answer.failure()).detail()));
         return;
     }
-    if (std::rename(partPath.c_str(), path->c_str()) != 0) {
+    if (!platform::movePath(partPath, *path)) {
         removePart();
         reportFailed(ZLDownloadStatusFailed, described(kDownloadErrorDomain, 206, "File not downladed"));
         return;

@@ -163,7 +163,7 @@ void ZLDocumentManager::downloadSyncDocument() {
             ZVDownloadGate::fetchToFile(ZVDownloadKind::Document, fetch, options, document->filePath);
         bool stored = false;
         if (answer.accepted()) {
-            stored = std::rename(partPath.c_str(), document->filePath.c_str()) == 0;
+            stored = platform::movePath(partPath, document->filePath);
             if (!stored) ZVLog("[DOCUMENTS] the downloaded file could not be put in place");
         }
         std::remove(partPath.c_str());

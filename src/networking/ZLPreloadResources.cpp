@@ -70,12 +70,11 @@ bool mergeTree(const fs::path& from, const std::string& to) {
             continue;
         }
         const std::string place = writablePlace(*target);
-        fs::create_directories(fs::path(place).parent_path(), ec);
-        fs::rename(it->path(), place, ec);
-        if (ec) {
-            ZVLog("[PRECACHE_STATE] %s not moved into place: %s", relative.c_str(), ec.message().c_str());
+        std::string why;
+        if (!platform::createDirectories(fs::path(place).parent_path().string(), &why) ||
+            !platform::movePath(it->path().string(), place, &why)) {
+            ZVLog("[PRECACHE_STATE] %s not moved into place: %s", relative.c_str(), why.c_str());
             ok = false;
-            ec.clear();
         }
     }
     return ok && !ec;

@@ -22,9 +22,8 @@ platform::UserDefaults& refreshDefaults() { return platform::UserDefaults::stand
 // Moves a folder; a missing source is no move, a failure is logged and otherwise ignored.
 void moveFolder(const std::string& from, const std::string& to) {
     if (!platform::fileExists(from)) return;
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (error) ZVLog("[APP_STATE] restricted reset: a kept folder could not be moved (%s)", error.message().c_str());
+    std::string error;
+    if (!platform::movePath(from, to, &error)) ZVLog("[APP_STATE] restricted reset: a kept folder could not be moved (%s)", error.c_str());
 }
 
 }  // namespace

@@ -81,18 +81,17 @@ std::optional<size_t> installDesignResources(const std::string& folder, const st
         if (!excluded.empty() && relative.rfind(excluded, 0) == 0) continue;
         // The path comes from the bundle: it stays inside the resource folder.
         const auto target = platform::safeJoin(live, relative);
-        std::error_code step;
-        if (target) {
-            fs::create_directories(fs::path(*target).parent_path(), step);
-            if (!step) fs::rename(fs::path(folder) / relative, *target, step);
-            if (const auto staged = step ? std::nullopt : cache.stagedResourcePath(*target)) {
-                fs::create_directories(fs::path(*staged).parent_path(), step);
-                if (!step) fs::copy_file(*target, *staged, fs::copy_options::overwrite_existing, step);
-            }
+        std::string step;
+        bool placed = target && platform::createDirectories(fs::path(*target).parent_path().string(), &step) &&
+                      platform::movePath((fs::path(folder) / relative).string(), *target, &step);
+        if (const auto staged = placed ? cache.stagedResourcePath(*target) : std::nullopt) {
+            const auto bytes = platform::readFile(*target, &step);
+            placed = bytes && platform::createDirectories(fs::path(*staged).parent_path().string(), &step) &&
+                     platform::writeCacheFileAtomically(*staged, *bytes, &step, 0600);
         }
-        if (!target || step) {
-            ZVLog("[UDDR_STATE] the design's resource %s was not put into place%s%s", relative.c_str(), step ? ": " : "",
-                  step ? step.message().c_str() : "");
+        if (!placed) {
+            ZVLog("[UDDR_STATE] the design's resource %s was not put into place%s%s", relative.c_str(), step.empty() ? "" : ": ",
+                  step.c_str());
             ok = false;
             continue;
         }

@@ -87,15 +87,10 @@ void ZVArticlesDownloader::main() {
     }
     const Json& answer = result.value();
     ZVLog("Request downloaded successfully for URL: %s", url.c_str());
-    if (!ZVShellSeam::bgFetch()) {
-        storeArticles(answer);
-        reportToFacade(true);
-        return;
-    }
     std::string why;
-    const auto list = wholeFetchedList(answer, &why);
+    const auto list = listReplacingTheKeptOne(answer, &why);
     if (!list) {
-        // Less than the category kept: the fetch fails, the kept articles stay, the next one asks again.
+        // Less than the category kept: the download fails, the kept articles stay, the next one asks again.
         ZVFailure failure = result.failure();
         failure.refusal = ZVRefusal::NotItsKind;
         keepFailure(failure);
@@ -120,15 +115,18 @@ Json ZVArticlesDownloader::listToStore(const Json& answer, const Json* kept, lon
     return list;
 }
 
-std::optional<Json> ZVArticlesDownloader::wholeFetchedList(const Json& answer, std::string* why) const {
+std::optional<Json> ZVArticlesDownloader::listReplacingTheKeptOne(const Json& answer, std::string* why) const {
     auto& model = ZVDataSourceManager::sharedInstance();
-    // As many were asked for as articlesURL found; the kept list is found through the root.
-    const auto asked = model.getCategoryJsonWithID(categoryId);
-    const long long count = fetchedCount(asked ? getCategoryForID(categoryId, *asked) : std::nullopt, categoryId);
     const auto root = model.getCategoryJsonWithID(rootCategoryId.empty() ? categoryId : rootCategoryId);
     const auto kept = root ? getCategoryForID(categoryId, *root) : std::nullopt;
-    const Json* keptList = kept ? platform::objectForKey(*kept, categoryId) : nullptr;
-    Json list = listToStore(answer, keptList, count);
+    Json list = answer;
+    if (ZVShellSeam::bgFetch()) {
+        // As many were asked for as articlesURL found; the kept list is found through the root.
+        const auto asked = model.getCategoryJsonWithID(categoryId);
+        const long long count = fetchedCount(asked ? getCategoryForID(categoryId, *asked) : std::nullopt, categoryId);
+        const Json* keptList = kept ? platform::objectForKey(*kept, categoryId) : nullptr;
+        list = listToStore(answer, keptList, count);
+    }
     if (!root || !kept) return list;
     // The category's record as it would be stored, judged by the rule every answer that replaces a
     // kept category goes through.

@@ -3,7 +3,8 @@
 // the facade's articles queue and stores it in that category's dictionary (in the content model
 // and the stored content JSON; during a background fetch in the staged copy only). Reports to the
 // facade on the main thread, exactly once: finished, or failed (transport error, an answer outside
-// 2xx, an answer that is not a JSON array, or cancelled before or while it ran).
+// 2xx, an answer that is not a JSON array, a list with fewer articles than the category keeps, or
+// cancelled before or while it ran).
 
 #include <atomic>
 #include <optional>
@@ -36,8 +37,9 @@ protected:
 
 private:
     bool storeArticles(const platform::Json& list);
-    // The list a background fetch stores for the category, judged against the category kept: a
-    // list that holds less than is kept while the server still lists the category is refused.
-    std::optional<platform::Json> wholeFetchedList(const platform::Json& answer, std::string* why) const;
+    // The list that replaces the category's kept one (a background fetch's with the kept articles
+    // its page did not reach), judged against the category kept: a list that holds less than is
+    // kept while the server still lists the category is refused, whichever download brought it.
+    std::optional<platform::Json> listReplacingTheKeptOne(const platform::Json& answer, std::string* why) const;
     std::atomic<bool> reported_{false};
 };

@@ -275,6 +275,12 @@ int ZVDataSource::filesDownloadedCount() const {
 void ZVDataSource::setFilesDownloadedCount(int value) {
     std::lock_guard<std::mutex> lock(lock_);
     filesDownloadedCount_ = value;
+    if (value == 0) filesFailedCount_ = 0;
+}
+
+int ZVDataSource::filesFailedCount() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return filesFailedCount_;
 }
 
 int ZVDataSource::noOfTemplatesDownloaded() const {
@@ -320,6 +326,7 @@ void ZVDataSource::articlesDownloadDidFailForDownloader(const ZVOperation& downl
         std::lock_guard<std::mutex> lock(lock_);
         left = --mArticlesRequestCount_;
         gArticlesBatchFailed = true;
+        ++filesFailedCount_;
     }
     updateFileDownloadedCount();
     // A download of a launch attempt that a retry has replaced (stopped by it, as a rule) is no

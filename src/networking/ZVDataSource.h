@@ -106,7 +106,10 @@ public:
     int filesToDownloadCount() const;
     void setFilesToDownloadCount(int value);
     int filesDownloadedCount() const;
+    // Sets the count of ended downloads; 0 starts a new batch, with none of it failed.
     void setFilesDownloadedCount(int value);
+    // How many article downloads of the batch failed (a batch with one is not whole).
+    int filesFailedCount() const;
     int noOfTemplatesDownloaded() const;
     void setNoOfTemplatesDownloaded(int value);
     int mArticlesRequestCount() const;
@@ -315,6 +318,7 @@ private:
     mutable std::mutex lock_;  // the facade's lock: counters and lazily made queues
     int filesToDownloadCount_ = 0;
     int filesDownloadedCount_ = 0;
+    int filesFailedCount_ = 0;
     int noOfTemplatesDownloaded_ = 0;
     int mArticlesRequestCount_ = 0;
     std::string reachabilityProbeURL_;

@@ -75,7 +75,7 @@ std::string ReaderDocument::documentsPath() { return platform::Paths::documentsD
 
 std::string ReaderDocument::archiveFilePath(const std::string& fileName) {
     const std::string folder = applicationSupportPath() + "/" + kMetadataFolder;
-    ::mkdir(folder.c_str(), 0755);  // an existing folder or a failure is met when writing
+    platform::createDirectories(folder);  // a failure is met when writing
     std::string name = fileName;
     const size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);

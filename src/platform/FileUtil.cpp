@@ -146,20 +146,20 @@ size_t removeLeftoverTemporaryFiles(const std::string& folder) {
 
 namespace {
 
-// Whether a file at `path`, below the home folder as named, would land outside it: a link on the
-// way (a folder of the home replaced by a link) leads the write elsewhere.
-bool leadsOutOfTheHome(const std::string& path) {
+// Whether `folder`, below the home folder as named, lies outside it in truth: a link on the way (a
+// folder of the home replaced by a link) leads whatever is made there elsewhere.
+bool folderLeadsOutOfTheHome(const fs::path& folder) {
     const std::string root = Paths::homeRoot();
     if (root.empty()) return false;
     std::error_code ec;
-    const fs::path named = fs::absolute(path, ec).lexically_normal();
+    const fs::path named = fs::absolute(folder, ec).lexically_normal();
     const fs::path home = fs::absolute(root, ec).lexically_normal();
     if (ec) return false;
     const auto [end, at] = std::mismatch(home.begin(), home.end(), named.begin(), named.end());
     if (end != home.end() && !end->empty()) return false;  // not below the home folder
     const fs::path realHome = fs::weakly_canonical(home, ec);
     if (ec) return false;
-    const fs::path realFolder = fs::weakly_canonical(named.parent_path(), ec);
+    const fs::path realFolder = fs::weakly_canonical(named, ec);
     if (ec) return true;
     const auto [homeEnd, folderAt] = std::mismatch(realHome.begin(), realHome.end(), realFolder.begin(), realFolder.end());
     return homeEnd != realHome.end() && !homeEnd->empty();
@@ -170,6 +170,30 @@ bool refusedOutOfTheHome(const std::string& path, std::string* error) {
     setError(error, "cannot write " + path + ": a link on its way leads out of the home folder");
     return true;
 }
+
+}  // namespace
+
+bool leadsOutOfTheHome(const std::string& path) {
+    std::error_code ec;
+    return folderLeadsOutOfTheHome(fs::absolute(path, ec).lexically_normal().parent_path());
+}
+
+bool movePath(const std::string& from, const std::string& to, std::string* error) {
+    if (leadsOutOfTheHome(from) || leadsOutOfTheHome(to)) {
+        setError(error, "cannot move " + from + " to " + to + ": a link on the way leads out of the home folder");
+        errno = EXDEV;
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        setError(error, errnoText("cannot move " + from + " to", to, err));
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+namespace {
 
 enum class Durability { Flushed, Replaced };
 
@@ -255,6 +279,10 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
 
 bool createDirectories(const std::string& path, std::string* error) {
     std::error_code ec;
+    if (folderLeadsOutOfTheHome(fs::absolute(path, ec).lexically_normal())) {
+        setError(error, "cannot create folder " + path + ": a link on its way leads out of the home folder");
+        return false;
+    }
     fs::create_directories(path, ec);
     if (fs::is_directory(path)) return true;
     setError(error, "cannot create folder " + path + (ec ? ": " + ec.message() : ": a file is in the way"));
@@ -287,10 +315,7 @@ bool removePath(const std::string& path, std::string* error) {
 std::optional<std::string> keepAside(const std::string& path, std::string* error) {
     std::string candidate = path + ".corrupt";
     for (int i = 1; fileExists(candidate); ++i) candidate = path + ".corrupt." + std::to_string(i);
-    if (::rename(path.c_str(), candidate.c_str()) != 0) {
-        setError(error, errnoText("cannot move aside", path, errno));
-        return std::nullopt;
-    }
+    if (!movePath(path, candidate, error)) return std::nullopt;
     return candidate;
 }
 

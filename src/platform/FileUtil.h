@@ -36,7 +36,19 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
                   mode_t mode = 0600);
 
 // Creates `path` and any missing parents (like mkdir -p). True when the folder exists afterwards.
+// A folder below the home that a link on its way leads out of the home is refused.
 bool createDirectories(const std::string& path, std::string* error = nullptr);
+
+// Whether a file at `path`, named below the home folder, would land outside it: a link on the way
+// (a folder of the home replaced by a link) leads it elsewhere. The last name is not followed (a
+// write or a move replaces what stands there). Paths elsewhere are not judged. Every writer of a
+// file below the home asks this, directly or through the writers and movePath here.
+bool leadsOutOfTheHome(const std::string& path);
+
+// Renames `from` to `to` (replacing what is there, as rename(2)); refused when either lies outside
+// the home through a link on its way. False with the reason in *error (errno kept for callers that
+// log it).
+bool movePath(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 bool fileExists(const std::string& path);      // anything at the path (a link counts as itself)
 bool isDirectory(const std::string& path);     // a folder (links followed)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/RunEnd.h"
 #include "platform/SharedInstances.h"
@@ -125,6 +126,8 @@ public:
     explicit PartialFile(std::string destination) : destination_(std::move(destination)) {}
     ~PartialFile() { discard(); }
     bool open() {
+        // A download is never streamed through a link that leads out of the home.
+        if (leadsOutOfTheHome(destination_)) return false;
         temp_ = destination_ + ".part-XXXXXX";
         fd_ = mkstemp(temp_.data());
         if (fd_ < 0) temp_.clear();
@@ -148,7 +151,7 @@ public:
         bool ok = fchmod(fd_, 0600) == 0;
         ok = (::close(fd_) == 0) && ok;
         fd_ = -1;
-        ok = ok && std::rename(temp_.c_str(), destination_.c_str()) == 0;
+        ok = ok && movePath(temp_, destination_);
         if (ok) temp_.clear();
         return ok;
     }

@@ -1,5 +1,6 @@
 #include "platform/SearchableIndex.h"
 
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedInstances.h"
@@ -139,8 +140,11 @@ SearchableIndex::~SearchableIndex() {
 }
 
 std::unique_ptr<SearchableIndex> SearchableIndex::openFile(const std::string& path, Error* error) {
-    std::error_code ec;
-    if (path != ":memory:") std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string folder = path == ":memory:" ? std::string() : std::filesystem::path(path).parent_path().string();
+    if (std::string why; !folder.empty() && !createDirectories(folder, &why)) {
+        if (error) *error = Error(kDomain, SQLITE_CANTOPEN, Json{{"NSLocalizedDescription", why}});
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                    nullptr);

@@ -206,6 +206,7 @@ bool writeEntry(unzFile zip, const ZipEntry& entry, Budget& budget, Written& wri
     if (entry.isFolder) return written.makeFolder(entry.target, &why) || fail(why);
     std::string folder = std::filesystem::path(entry.target).parent_path().string();
     if (!written.makeFolder(folder, &why)) return fail(why);
+    if (leadsOutOfTheHome(entry.target)) return fail("a link on its way leads out of the home folder");
     std::string tmp = entry.target + ".unzip.XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return fail(std::strerror(errno));
@@ -224,7 +225,7 @@ bool writeEntry(unzFile zip, const ZipEntry& entry, Budget& budget, Written& wri
     // What is unpacked is the user's alone, as everything in the home folder.
     if (ok && ::fchmod(fd, 0600) != 0) ok = fail(std::strerror(errno));
     if (::close(fd) != 0 && ok) ok = fail(std::strerror(errno));
-    if (ok && ::rename(tmp.c_str(), entry.target.c_str()) != 0) ok = fail(std::strerror(errno));
+    if (ok && !movePath(tmp, entry.target, &why)) ok = fail(why);
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;

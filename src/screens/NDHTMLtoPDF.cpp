@@ -139,7 +139,7 @@ void NDHTMLtoPDF::generatePDF() {
         std::error_code sizeError;
         const auto size = std::filesystem::file_size(partial, sizeError);
         if (sizeError || size == 0 || platform::writeFailsForTesting(self->PDFpath) ||
-            std::rename(partial.c_str(), self->PDFpath.c_str()) != 0) {
+            !platform::movePath(partial, self->PDFpath)) {
             platform::removePath(partial);
             self->fail(conversionError(3, "the PDF file could not be written", self->PDFpath));
             return;

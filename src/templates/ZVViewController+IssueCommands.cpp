@@ -431,10 +431,9 @@ void ZVViewController::startRequest(const SingleFileRequest& transfer) {
         } else if (!answer.accepted()) {
             ZVLog("[BRIDGE] download: nothing stored: %s", answer.reason().c_str());
         } else {
-            std::error_code error;
-            std::filesystem::rename(partial, transfer.filePath, error);
-            stored = !error;
-            if (!stored) ZVLog("Write returned error: %s", error.message().c_str());
+            std::string error;
+            stored = platform::movePath(partial, transfer.filePath, &error);
+            if (!stored) ZVLog("Write returned error: %s", error.c_str());
         }
         if (!stored) platform::removePath(partial);
         platform::runOnMain([weakScreen, transfer, stored] {

@@ -5,6 +5,10 @@
 
 #include "platform/FileUtil.h"
 #include "platform/Paths.h"
+#include "platform/ZipArchive.h"
+#include "support/ZipBundles.h"
+
+#include <functional>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -108,36 +112,64 @@ TEST(FileUtil, FailedWritesLeaveTheOldFile) {
     EXPECT_FALSE(writeFileAtomically(home.path() + "/missing/f", "x", &error));
 }
 
-// A folder of the home replaced by a link leads a write elsewhere: every writer refuses a file whose
-// way leaves the home, and takes one whose link stays inside it.
+// A folder of the home replaced by a link leads a write elsewhere: every way of making something
+// below the home (a file written, appended, unpacked, moved or set aside there, a folder made)
+// refuses a place whose way leaves the home, and takes one whose link stays inside it.
 TEST(FileUtil, NoWriterFollowsALinkOutOfTheHome) {
     TemporaryHome home;
     TemporaryHome elsewhere;  // the previous root (home's) comes back when this one ends
     Paths::setHomeRoot(home.path());
     const std::string outside = elsewhere.path() + "/outside";
     ASSERT_TRUE(createDirectories(outside));
-    ASSERT_TRUE(createDirectories(home.path() + "/caches/kept"));
-    fs::create_directory_symlink(outside, home.path() + "/caches/settings");
-    fs::create_directory_symlink(home.path() + "/caches/kept", home.path() + "/caches/inside");
-    using Writer = bool (*)(const std::string&, std::string_view, std::string*, mode_t);
+    ASSERT_TRUE(writeFileAtomically(outside + "/victim", "kept"));
+    const std::string caches = home.path() + "/caches";
+    ASSERT_TRUE(createDirectories(caches + "/kept"));
+    fs::create_directory_symlink(outside, caches + "/settings");
+    fs::create_directory_symlink(caches + "/kept", caches + "/inside");
+    const std::string bundle = home.path() + "/bundle.zip";
+    ASSERT_TRUE(testsupport::writeZipOfManyEntries(bundle, 1, {{"css/site.css", "body{}"}}));
+    // Each writer makes something at `place` (a file, or a folder for the folder makers).
+    using Writer = std::function<bool(const std::string& place, std::string* error)>;
+    int sources = 0;
+    const auto moved = [&](const std::string& place, std::string* error) {
+        const std::string source = home.path() + "/source-" + std::to_string(++sources);
+        return writeFileAtomically(source, "x") && movePath(source, place, error);
+    };
     struct Case { const char* name; Writer write; };
     const Case writers[] = {
-        {"atomic write", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return writeFileAtomically(p, b, e, m); }},
-        {"cache write", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return writeCacheFileAtomically(p, b, e, m); }},
-        {"append", [](const std::string& p, std::string_view b, std::string* e, mode_t m) { return appendToFile(p, b, e, m); }},
+        {"atomic write", [](const std::string& p, std::string* e) { return writeFileAtomically(p, "x", e, 0600); }},
+        {"cache write", [](const std::string& p, std::string* e) { return writeCacheFileAtomically(p, "x", e, 0600); }},
+        {"append", [](const std::string& p, std::string* e) { return appendToFile(p, "x", e, 0600); }},
+        {"folder", [](const std::string& p, std::string* e) { return createDirectories(p, e); }},
+        {"move into", moved},
+        {"unzip", [&](const std::string& p, std::string* e) {
+             Error error;
+             const bool done = ZipArchive::unzipFileAtPath(bundle, p, &error);
+             if (!done && e) *e = error.localizedDescription();
+             return done;
+         }},
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
         std::string error;
-        EXPECT_FALSE(writer.write(home.path() + "/caches/settings/a", "x", &error, 0600));
+        EXPECT_FALSE(writer.write(caches + "/settings/a", &error));
         EXPECT_NE(error.find("out of the home folder"), std::string::npos) << error;
-        EXPECT_FALSE(writer.write(home.path() + "/caches/settings/new/b", "x", &error, 0600));
-        EXPECT_TRUE(writer.write(home.path() + "/caches/inside/a", "x", &error, 0600)) << error;
-        EXPECT_TRUE(writer.write(home.path() + "/caches/kept/b", "x", &error, 0600)) << error;
+        EXPECT_FALSE(writer.write(caches + "/settings/new/b", &error));
+        EXPECT_TRUE(writer.write(caches + "/inside/" + writer.name, &error)) << error;
+        EXPECT_TRUE(writer.write(caches + "/kept/" + std::string(writer.name) + "-2", &error)) << error;
         // Outside the home nothing is judged.
-        EXPECT_TRUE(writer.write(elsewhere.path() + "/c", "x", &error, 0600)) << error;
+        EXPECT_TRUE(writer.write(elsewhere.path() + "/" + writer.name, &error)) << error;
     }
-    EXPECT_TRUE(fs::is_empty(outside));
+    // What lies outside is neither moved in nor set aside through the link.
+    std::string error;
+    EXPECT_FALSE(movePath(caches + "/settings/victim", caches + "/kept/taken", &error));
+    EXPECT_NE(error.find("out of the home folder"), std::string::npos) << error;
+    EXPECT_FALSE(keepAside(caches + "/settings/victim", &error));
+    EXPECT_NE(error.find("out of the home folder"), std::string::npos) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"victim"});
+    EXPECT_EQ(readFile(outside + "/victim"), "kept");
 }
 
 TEST(FileUtil, ReadFileReportsMissingAndFolders) {

@@ -224,7 +224,7 @@ void PushTransport::rejectInboxFile(const std::string& path, const std::string& 
     createDirectories(rejectedDirectory());
     ::chmod(rejectedDirectory().c_str(), 0700);
     const std::string target = rejectedDirectory() + "/" + name;
-    if (std::rename(path.c_str(), target.c_str()) != 0) removePath(path);
+    if (!movePath(path, target)) removePath(path);
 }
 
 std::vector<std::string> PushTransport::inboxFiles() const {

@@ -4,9 +4,11 @@
 #include "store_test_support.h"
 
 #include "core/ZVConstants.h"
+#include "platform/Log.h"
 #include "platform/ui/Application.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +20,51 @@ TEST_F(CacheTest, KeyForURLIsLowercaseMd5UpToTheFirstZeroByte) {
     EXPECT_EQ(ZVCache::keyForURL(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(ZVCache::keyForURL("JsonPath"), "a904a802ef8dfeef03969fa783674fc3");
     EXPECT_EQ(ZVCache::keyForURL(std::string("JsonPath\0tail", 13)), "a904a802ef8dfeef03969fa783674fc3");
+}
+
+// The cache owns its folders: a file standing where one of them belongs is cleared, logged, and
+// the write goes on, so the next run stores what this one could not. A link there leading out of
+// the home is never cleared nor followed: the write is refused.
+TEST_F(CacheTest, AFileWhereACacheFolderBelongsGivesWayToTheWrite) {
+    const std::string outside = (fs::path(home()).parent_path() / ("outside-" + std::to_string(::getpid()))).string();
+    struct Case {
+        const char* name;
+        std::string blocked;  // made a file, or a link out of the home
+        int type;
+        std::string stored;
+        bool link = false;
+    };
+    const std::string key = "k";
+    const Case cases[] = {
+        {"the design's resources", liveRoot() + "/resources_6.0.x", 1, liveRoot() + "/resources_6.0.x/templates/tablet/k"},
+        {"the design's templates", liveRoot() + "/resources_6.0.x/templates", 1, liveRoot() + "/resources_6.0.x/templates/tablet/k"},
+        {"the content", liveServer() + "/JSON Data", 0, liveServer() + "/JSON Data/k"},
+        {"the app settings", liveServer() + "/App Settings", 5, liveServer() + "/App Settings/k"},
+        {"the server's folder", liveServer(), 2, liveServer() + "/Ads/k"},
+        {"a link out of the home", liveServer() + "/JSON Data", 0, liveServer() + "/JSON Data/k", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::removePath(liveRoot());
+        platform::removePath(outside);
+        ASSERT_TRUE(platform::createDirectories(c.blocked.substr(0, c.blocked.rfind('/'))));
+        if (c.link) {
+            ASSERT_TRUE(platform::createDirectories(outside));
+            fs::create_directory_symlink(outside, c.blocked);
+        } else {
+            write(c.blocked, "a file");
+        }
+        platform::LogCapture log;
+        EXPECT_EQ(cache().storeDataOfTypeForKey("data", c.type, key), !c.link);
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(c.blocked));
+            EXPECT_TRUE(fs::is_empty(outside));
+        } else {
+            EXPECT_EQ(read(c.stored), "data");
+            EXPECT_TRUE(log.contains(c.blocked + " is cleared: a file stands where a folder of the cache belongs"));
+        }
+    }
+    platform::removePath(outside);
 }
 
 TEST_F(CacheTest, KeyedFilesLandInTheFolderOfTheirType) {

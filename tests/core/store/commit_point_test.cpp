@@ -256,6 +256,7 @@ TEST_F(CommitPointTest, WhatStandsInACommittedFilesWayIsClearedOrTheCommitFails)
     auto linkAt = [](std::string path, bool folder) {
         return [path, folder](CommitPointTest& t) {
             platform::createDirectories(path.substr(0, path.rfind('/')));
+            platform::removePath(path);
             if (folder) fs::create_directory_symlink(t.outside(), path);
             else fs::create_symlink(t.outside() + "/victim", path);
         };
@@ -267,6 +268,8 @@ TEST_F(CommitPointTest, WhatStandsInACommittedFilesWayIsClearedOrTheCommitFails)
         {"a link where the style sheet's folder belongs", Road::Resources, linkAt(resources + "/css", true), false},
         {"a folder where the latest status belongs", Road::Stamps, folderAt(latest), true},
         {"a folder where the templates list belongs", Road::Stamps, folderAt(templates + "/All_Template"), true},
+        {"a link where the latest status belongs", Road::Stamps, linkAt(latest, false), true},
+        {"a link where the templates list belongs", Road::Stamps, linkAt(templates + "/All_Template", false), true},
         {"a link where the templates list's folder belongs", Road::Stamps, linkAt(templates, true), false},
         {"a file where the stamps' folder belongs", Road::Stamps,
          [](CommitPointTest& t) {

@@ -162,22 +162,58 @@ TEST_F(TimeStampTest, AFailedWriteIsLogged) {
     EXPECT_FALSE(ZVCommitPoint::commitNamed("../escape", "{}"));
 }
 
-TEST_F(TimeStampTest, NeutralizingARefreshMakesBothStatusFilesEqual) {
-    ZVUtilities::setFirstLaunchOfApp(true);
-    ZVCommitPoint::commitNamed("old_timeStamp", R"({"cache":[{"tab":"4","updated_datetime":"old"}]})");
-    ZVCommitPoint::commitNamed("new_timeStamp", R"({"cache":[{"tab":"4","updated_datetime":"new"}]})");
-    model().setIsAppReloading(true);
-    ZVUtilities::getAppDelegate().setRefreshInProgress(true);
-    model().setCacheStatus(*platform::parseJson(R"([{"tab":"4","updated_datetime":"new"}])"));
-    ASSERT_TRUE(model().isTemplatesDataUpdated());
+// Calling a refresh off makes both stamps say the status the kept data was fetched for: the latest
+// committed one. A status saved for the refresh goes with it; a finished step's status stays, so
+// the data and its stamps never part.
+TEST_F(TimeStampTest, NeutralizingARefreshLeavesBothStampsAtTheKeptDatasStatus) {
+    const auto status = [](const char* stamp) {
+        return std::string(R"({"cache":[{"tab":"4","updated_datetime":")") + stamp + R"("}]})";
+    };
+    struct Case {
+        const char* name;
+        const char* abandoned;  // a status saved for the refresh and not committed; nullptr: none
+        bool putBack;           // a copy set aside by the refresh is put back first
+    };
+    const Case cases[] = {
+        {"after a finished step (an offline start)", nullptr, false},
+        {"a saved status whose refresh is abandoned", "newer", false},
+        {"a refresh's copy put back, its status saved", "newer", true},
+        {"a refresh's copy put back before any status", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVUtilities::setFirstLaunchOfApp(false);
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("old_timeStamp", status("old")));
+        ASSERT_TRUE(ZVCommitPoint::commitNamed("new_timeStamp", status("new")));
+        write(liveServer() + "/JSON Data/a", "data fetched for new");
+        model().setCacheStatus(*platform::parseJson(R"([{"tab":"4","updated_datetime":"new"}])"));
+        if (c.putBack) {
+            ASSERT_TRUE(cache().backUpNecessaryData());
+        }
+        if (c.abandoned) {
+            ASSERT_TRUE(cache().saveCacheStatusOfObject(status(c.abandoned)));
+            model().setCacheStatus((*platform::parseJson(status(c.abandoned)))["cache"]);
+            ASSERT_TRUE(model().isTemplatesDataUpdated());
+        }
+        if (c.putBack) {
+            write(liveServer() + "/JSON Data/a", "part of the refresh");
+            ASSERT_TRUE(cache().restoreNecessaryData());
+        }
+        model().setIsAppReloading(true);
+        ZVUtilities::getAppDelegate().setRefreshInProgress(true);
 
-    cache().nuetralizeRefresh();
-    EXPECT_FALSE(model().isAppReloading());
-    EXPECT_FALSE(ZVUtilities::getAppDelegate().refreshInProgress());
-    EXPECT_EQ(cache().getCachedObjectForPath("new_timeStamp"), cache().getCachedObjectForPath("old_timeStamp"));
-    EXPECT_EQ(model().cacheStatus()[0]["updated_datetime"], "old");
-    EXPECT_FALSE(model().isTemplatesDataUpdated());
-    EXPECT_EQ(model().getCacheStatusDelta(), platform::toJsonText(model().calcCacheStatusDelta()));
+        cache().nuetralizeRefresh();
+        EXPECT_FALSE(model().isAppReloading());
+        EXPECT_FALSE(ZVUtilities::getAppDelegate().refreshInProgress());
+        EXPECT_EQ(read(liveServer() + "/JSON Data/a"), "data fetched for new");
+        EXPECT_EQ(cache().getCachedObjectForPath("new_timeStamp"), status("new"));
+        EXPECT_EQ(cache().getCachedObjectForPath("old_timeStamp"), status("new"));
+        EXPECT_EQ(ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::LatestStatus), status("new"));
+        EXPECT_FALSE(ZVCommitPoint::isOpen());
+        EXPECT_EQ(model().cacheStatus()[0]["updated_datetime"], "new");
+        EXPECT_FALSE(model().isTemplatesDataUpdated());
+        EXPECT_EQ(model().getCacheStatusDelta(), platform::toJsonText(model().calcCacheStatusDelta()));
+    }
 }
 
 class BackupTest : public StoreTest {

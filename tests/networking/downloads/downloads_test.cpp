@@ -519,10 +519,12 @@ TEST_F(DownloadsTest, BackgroundFetchAsksForAsManyArticlesAsTheCategoryHolds) {
     ZVUtilities::getAppDelegate().setBgFetch(false);
 }
 
+// An article list replaces the kept one only when it holds as much, whichever download brought it.
 // A background fetch asks for as many articles as are kept: a page as full as that may end before
-// the category does, and one with fewer than are kept takes articles away. Neither is stored as the
-// whole category.
-TEST_F(DownloadsTest, BackgroundFetchStoresTheWholeCategoryOrKeepsWhatItHas) {
+// the category does, so the kept articles it did not reach follow it; one with fewer than are kept
+// takes articles away. The download asked when the person opens the category stores the server's
+// list as it is, by the same rule. A list with less than is kept is never stored as the category.
+TEST_F(DownloadsTest, AnArticleListReplacesTheKeptOneWholeOrKeepsWhatItHas) {
     const auto items = [](std::initializer_list<const char*> ids) {
         Json list = Json::array();
         for (const char* id : ids) list.push_back(Json{{"item_id", id}, {"item_title", std::string("Article ") + id}});
@@ -531,48 +533,74 @@ TEST_F(DownloadsTest, BackgroundFetchStoresTheWholeCategoryOrKeepsWhatItHas) {
     struct Case {
         const char* name;
         Json answer;
-        std::optional<Json> stored;  // nothing: refused, the fetch fails and stores nothing
+        // Per download (background fetch, opened category); nothing: refused, the download fails
+        // and the kept list stays.
+        std::optional<Json> fetched, opened;
     };
     const std::vector<Case> cases = {
-        {"a new article first: the oldest kept one follows", items({"9101", "5002"}), items({"9101", "5002", "5001"})},
-        {"two new articles", items({"9102", "9101"}), items({"9102", "9101", "5002", "5001"})},
-        {"the same articles", items({"5002", "5001"}), items({"5002", "5001"})},
-        {"one article where two are kept", items({"9101"}), std::nullopt},
-        {"no article where two are kept", Json::array(), std::nullopt},
+        {"a new article first", items({"9101", "5002"}), items({"9101", "5002", "5001"}), items({"9101", "5002"})},
+        {"two new articles", items({"9102", "9101"}), items({"9102", "9101", "5002", "5001"}), items({"9102", "9101"})},
+        {"the same articles", items({"5002", "5001"}), items({"5002", "5001"}), items({"5002", "5001"})},
+        {"one more article", items({"9101", "5002", "5001"}), items({"9101", "5002", "5001"}), items({"9101", "5002", "5001"})},
+        {"one article where two are kept", items({"9101"}), std::nullopt, std::nullopt},
+        {"no article where two are kept", Json::array(), std::nullopt, std::nullopt},
+    };
+    // The list of category `id` in `roots`: the first root's own, or one of its subcategories'.
+    const auto listIn = [](Json& roots, const std::string& id) -> Json& {
+        if (platform::textOf(roots[0]["cid"]) == id) return roots[0][id];
+        for (Json& sub : roots[0]["subcats"])
+            if (platform::textOf(sub["cid"]) == id) return sub[id];
+        static Json none;
+        ADD_FAILURE() << "no category " << id;
+        return none;
     };
     Json roots = samplePublication().categories;
-    roots[0]["101"] = items({"5002", "5001"});
-    // The server still lists the category.
+    listIn(roots, "101") = items({"5002", "5001"});
+    listIn(roots, "201") = items({"5002", "5001"});
+    // The server still lists the categories.
     ZVDataSourceManager::sharedInstance().setJsonSkeleton(samplePublication().categories);
-    const std::string asked = path("getjson/articles/" + netId() + "/101/0/2");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto& delegate = ZVUtilities::getAppDelegate();
-        delegate.setBgFetch(false);
-        ZVDataSourceManager::sharedInstance().setDataSource(roots);
-        ASSERT_TRUE(ZVDataSourceManager::sharedInstance().saveJsonData());
-        delegate.setBgFetch(true);
-        ZVCache::sharedCache().removeCompleteBGFetchFolder();
-        shell.networkErrors = 0;
-        server->clearRouteKnobs();
-        server->clearRequests();
-        server->addRouteKnob({.path = asked, .body = c.answer.dump()});
-        facade().requestCategoryForId("101", "101", true);
-        finishArticles();
-        EXPECT_EQ(requestCount(asked), 1u);
-        const auto staged = ZVCache::sharedCache().dataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
-        const auto stagedRoots = staged ? platform::parseJson(*staged) : std::nullopt;
-        if (c.stored) {
-            ASSERT_TRUE(stagedRoots && stagedRoots->is_array());
-            EXPECT_EQ((*stagedRoots)[0]["101"], *c.stored);
-            EXPECT_EQ(shell.networkErrors, 0);
-        } else {
-            EXPECT_FALSE(stagedRoots) << *staged;
-            EXPECT_EQ(shell.networkErrors, 1);
+    auto& delegate = ZVUtilities::getAppDelegate();
+    struct Road { const char* name; bool background; const char* id; };
+    const Road roads[] = {{"background fetch", true, "101"}, {"opened category", false, "101"}, {"opened subcategory", false, "201"}};
+    for (const auto& road : roads) {
+        const std::string id = road.id;
+        const std::string asked = path("getjson/articles/" + netId() + "/" + id + (road.background ? "/0/2" : ""));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ": " + c.name);
+            const auto& expected = road.background ? c.fetched : c.opened;
+            delegate.setBgFetch(false);
+            ZVDataSourceManager::sharedInstance().setDataSource(roots);
+            ASSERT_TRUE(ZVDataSourceManager::sharedInstance().saveJsonData());
+            delegate.setBgFetch(road.background);
+            ZVCache::sharedCache().removeCompleteBGFetchFolder();
+            shell.networkErrors = 0;
+            server->clearRouteKnobs();
+            server->clearRequests();
+            server->addRouteKnob({.path = asked, .body = c.answer.dump()});
+            facade().requestCategoryForId(id, "101", id == "101");
+            finishArticles();
+            EXPECT_EQ(requestCount(asked), 1u);
+            const auto stored = ZVCache::sharedCache().dataForPath(kJsonStoredPath, ZVCacheDirectoryJSONData);
+            auto storedRoots = stored ? platform::parseJson(*stored) : std::nullopt;
+            EXPECT_EQ(shell.networkErrors, expected ? 0 : 1);
+            const Json kept = listIn(roots, id);
+            if (road.background) {
+                if (expected) {
+                    ASSERT_TRUE(storedRoots && storedRoots->is_array());
+                    EXPECT_EQ(listIn(*storedRoots, id), *expected);
+                } else {
+                    EXPECT_FALSE(storedRoots) << *stored;
+                }
+                delegate.setBgFetch(false);
+                EXPECT_EQ(category(id)[id], kept) << "the live content waits for the apply";
+            } else {
+                ASSERT_TRUE(storedRoots && storedRoots->is_array());
+                EXPECT_EQ(listIn(*storedRoots, id), expected.value_or(kept));
+                EXPECT_EQ(category(id)[id], expected.value_or(kept));
+            }
         }
-        delegate.setBgFetch(false);
-        EXPECT_EQ(category("101")["101"], roots[0]["101"]);
     }
+    delegate.setBgFetch(false);
     ZVCache::sharedCache().removeCompleteBGFetchFolder();
     ZVDataSourceManager::sharedInstance().setJsonSkeleton(Json::array());
 }

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "platform/HttpClient.h"
+#include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "ClientFixture.h"
 #include "support/TransferBody.h"
 
@@ -371,6 +373,28 @@ TEST_F(HttpClientTest, DownloadsReplaceTheDestinationOnlyWhenComplete) {
     ASSERT_FALSE(unwritable.ok());
     EXPECT_EQ(unwritable.error->code, platform::URLErrorCannotWriteToFile);
     std::filesystem::remove_all(folder);
+}
+
+// A download is streamed into the home only: a folder of the home replaced by a link that leads
+// out of it takes nothing, not even the partial file.
+TEST_F(HttpClientTest, ADownloadIsNeverStreamedThroughALinkOutOfTheHome) {
+    platform::TemporaryHome home;
+    platform::TemporaryHome elsewhere;  // the previous root (home's) comes back when this one ends
+    platform::Paths::setHomeRoot(home.path());
+    const std::string outside = elsewhere.path() + "/outside";
+    ASSERT_TRUE(platform::createDirectories(outside));
+    std::filesystem::create_directory_symlink(outside, home.path() + "/Download");
+    platform::SendOptions options;
+    options.destinationPath = home.path() + "/Download/doc.pdf";
+    HttpResult refused = client.send(requestFor(server.url("/file")), options);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->code, platform::URLErrorCannotWriteToFile);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+
+    std::filesystem::remove(home.path() + "/Download");
+    ASSERT_TRUE(platform::createDirectories(home.path() + "/Download"));
+    ASSERT_TRUE(client.send(requestFor(server.url("/file")), options).ok());
+    EXPECT_EQ(std::filesystem::file_size(options.destinationPath), 300000u);
 }
 
 TEST_F(HttpClientTest, AThrowingProgressCallbackStopsTheTransferCleanly) {
