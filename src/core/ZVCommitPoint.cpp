@@ -7,6 +7,7 @@
 #include "core/ZVConstants.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/SharedInstances.h"
 #include "platform/Values.h"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ std::vector<std::function<void()>>& withTheStage() {
     static std::vector<std::function<void()>> actions;
     return actions;
 }
+
+[[maybe_unused]] const bool kWithTheStageResetRegistered = platform::SharedInstances::registerReset(
+    "ZVCommitPoint", platform::ResetStage::Model, [] {
+        std::lock_guard<std::recursive_mutex> guard(lock());
+        withTheStage().clear();
+    });
 
 const Stamp kStamps[] = {Stamp::PreviousStatus, Stamp::LatestStatus, Stamp::TemplatesList};
 

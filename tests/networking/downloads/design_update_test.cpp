@@ -174,7 +174,9 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     announceDesign(false, {bundleURL("missing.zip"), bundleURL("good.zip")});
     EXPECT_TRUE(updater.downloadAllResources());
     EXPECT_FALSE(updater.isUpdateInProgress());
-    EXPECT_FALSE(defaults.boolForKey("forceDesignPending")) << "installed with no step under way: the design is had";
+    EXPECT_TRUE(defaults.boolForKey("forceDesignPending")) << "installed, its templates list staged: not yet committed";
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's content"));
+    EXPECT_FALSE(defaults.boolForKey("forceDesignPending")) << "installed and committed: the design is had";
     ASSERT_EQ(handed.size(), 1u);
     const Json& kind = handed[0]["templates"]["1"];
     EXPECT_TRUE(kind.contains("home.html"));
