@@ -151,6 +151,7 @@ void ZLUserDrivenDesignUpdater::clickedButtonAtIndex(platform::AlertView&, long 
     mDialogDisplayed.store(false);
     if (buttonIndex != 0 || !ZVShellSeam::isInternetAvailable()) return;
     mUpdateInProgress.store(true);
+    ZVDataSourceManager::sharedInstance().resetDesignUpdateTimeStamp();
     // The content starts again with the new design; the cached design and content stay the
     // committed state until the new ones are whole, so an install ended part way (a signal, a
     // failed or cut bundle or content) leaves the reader as it was, online or not, with the design
