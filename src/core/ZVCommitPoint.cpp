@@ -7,6 +7,7 @@
 #include "core/ZVConstants.h"
 #include "platform/FileUtil.h"
 #include "platform/Log.h"
+#include "platform/SharedInstances.h"
 #include "platform/Values.h"
 
 #include <algorithm>
@@ -36,6 +37,18 @@ std::recursive_mutex& lock() {
 }
 
 std::atomic<unsigned long long> writes{0};
+
+// What runs with the commit of the stage open now; dropped with the stage.
+std::vector<std::function<void()>>& withTheStage() {
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+
+[[maybe_unused]] const bool kWithTheStageResetRegistered = platform::SharedInstances::registerReset(
+    "ZVCommitPoint", platform::ResetStage::Model, [] {
+        std::lock_guard<std::recursive_mutex> guard(lock());
+        withTheStage().clear();
+    });
 
 const Stamp kStamps[] = {Stamp::PreviousStatus, Stamp::LatestStatus, Stamp::TemplatesList};
 
@@ -441,7 +454,20 @@ void discard(const std::string& why) {
     if (kindOf(stageFolder()) == Kind::Missing) return;
     ZVLog("[COMMIT] what was staged is dropped (%s); the last committed stamps stay", why.c_str());
     ++writes;
+    withTheStage().clear();
     platform::removePath(stageFolder());
+}
+
+void withCommit(std::function<void()> action) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock());
+        if (kindOf(stageFolder()) == Kind::Folder || kindOf(holdPath()) != Kind::Missing) {
+            makeStageFolder();
+            withTheStage().push_back(std::move(action));
+            return;
+        }
+    }
+    action();
 }
 
 void begin(const std::string& what) {
@@ -461,8 +487,9 @@ bool stage(Stamp stamp, const std::string& bytes) {
     return true;
 }
 
-bool commit(const std::string& what, Hold hold) {
-    std::lock_guard<std::recursive_mutex> guard(lock());
+namespace {
+
+bool commitStage(const std::string& what, Hold hold) {
     const std::string folder = stageFolder();
     const bool endsHold = hold == Hold::Ends && kindOf(holdPath()) != Kind::Missing;
     const bool staged = kindOf(folder) == Kind::Folder;
@@ -493,6 +520,20 @@ bool commit(const std::string& what, Hold hold) {
         return true;
     }
     return commitThrough(journal, folder, "stamp file(s)");
+}
+
+}  // namespace
+
+bool commit(const std::string& what, Hold hold) {
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock());
+        const bool staged = kindOf(stageFolder()) == Kind::Folder;
+        if (!commitStage(what, hold)) return false;
+        if (staged) actions.swap(withTheStage());
+    }
+    for (const auto& action : actions) action();
+    return true;
 }
 
 bool commitResources(const ResourceStage& resources, const std::string& what) {
@@ -616,6 +657,7 @@ std::string recover() {
         done = "what the last run staged and never committed was dropped";
     }
     if (kindOf(stageFolder()) != Kind::Missing) platform::removePath(stageFolder());
+    withTheStage().clear();
     // A step that set a whole copy aside and never committed: the copy is the last whole state.
     if (kindOf(holdPath()) != Kind::Missing) {
         restoreHeld("its step never committed");

@@ -28,6 +28,7 @@
 // Reads of these files go through `read` too: the run that staged a file sees its own stage.
 // Main thread or the launch queue; the files are small and every step holds one lock.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,12 @@ enum class Hold { Ends, Stays };
 bool commit(const std::string& what, Hold hold = Hold::Ends);
 // Drops what is staged; the live files stay as the last commit left them.
 void discard(const std::string& why);
+// `action` runs once the stage open now is committed whole, and never when it is dropped: a note
+// kept outside the stamps (a design no longer on offer) that must change only with them. With a
+// copy held and no stage open, a stage is opened for it (the step has not committed yet); with
+// neither, the step has committed and it runs at once. A run ended between the commit and the
+// action leaves the note as it was: the step is then asked for again, nothing is lost.
+void withCommit(std::function<void()> action);
 // A step of its own (a design install, putting the previous status back): stages `bytes` and
 // commits at once when no other step has a stage open; with one open the stamp joins it and is
 // committed with it.

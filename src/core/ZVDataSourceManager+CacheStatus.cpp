@@ -255,6 +255,19 @@ bool ZVDataSourceManager::resetForceDesignTimeStamp() {
     return takeOverTimeStamp("0");
 }
 
+bool ZVDataSourceManager::claimInstalledDesign() {
+    // Nothing of the claim is staged: a step called off puts back its stage's previous status, and
+    // a claim there would outlive the design it claims.
+    ZVCommitPoint::withCommit([this] {
+        takeOverTimeStamp("0");
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setBool(false, "forceDesignPending");
+        defaults.synchronize();
+        ZVLog("[CACHE_STATUS] the installed design is committed; it is no longer on offer");
+    });
+    return true;
+}
+
 bool ZVDataSourceManager::noteForcedDesignAnnouncement() {
     if (!isForceDesignUpdated()) return false;
     auto& defaults = platform::UserDefaults::standardUserDefaults();

@@ -225,6 +225,11 @@ public:
     // status was rewritten (nothing is written when it cannot be read).
     bool resetDesignUpdateTimeStamp();
     bool resetForceDesignTimeStamp();
+    // The design a user installs is claimed (the tab "0" stamp of the previous status, and
+    // "forceDesignPending" off) once the step that installs it commits its data, never before: an
+    // install that never gets so far (a failed answer, a run ended, the step called off) leaves the
+    // design unclaimed and on offer. Answers true.
+    bool claimInstalledDesign();
     // The one place where a forced design change the cache status announces becomes a design
     // that waits for the user: when the current status's tab "0" stamp differs from the previous
     // one, "forceDesignPending" is set (and stays set until the design is installed). Run once a

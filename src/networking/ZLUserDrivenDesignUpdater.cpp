@@ -153,8 +153,8 @@ void ZLUserDrivenDesignUpdater::clickedButtonAtIndex(platform::AlertView&, long 
     ZVDataSourceManager::sharedInstance().resetDesignUpdateTimeStamp();
     // The content starts again with the new design; the cached design and content stay the
     // committed state until the new ones are whole, so an install ended part way (a signal, a
-    // failed or cut bundle) leaves the reader as it was, online or not. The user's documents and
-    // pictures are not touched.
+    // failed or cut bundle or content) leaves the reader as it was, online or not, with the design
+    // still on offer. The user's documents and pictures are not touched.
     ZVAppDelegateCalls::callRestartKeepingTheCacheAside();
 }
 
@@ -179,9 +179,9 @@ bool ZLUserDrivenDesignUpdater::downloadAllResources() {
             if (extractZip(*data, bundleFileName(url))) {
                 installed = true;
                 mUpdateInProgress.store(false);
-                // The stored status claims the installed design, with the step that stores it: a
-                // start without network does not offer it again.
-                ZVDataSourceManager::sharedInstance().resetForceDesignTimeStamp();
+                // The stored status claims the installed design with the step that stores it, once
+                // its content is whole too; until then the design stays on offer.
+                ZVDataSourceManager::sharedInstance().claimInstalledDesign();
             }
         }
     }
@@ -268,8 +268,7 @@ bool ZLUserDrivenDesignUpdater::populateTemplates(const std::string& path) {
     if (!answer || !answer->is_object() || answer->empty()) return false;
     ZVAppDelegateCalls::callRecievedAllTemplateInfo(ZVAllTemplateDownloader::withPlainTemplateNames(*answer), true);
     // The list announces the templates just stored: it goes in after them, with the install's step.
-    if (!ZVCommitPoint::stageAndCommitUnlessOpen(ZVCommitPoint::Stamp::TemplatesList, *bytes, "the design bundle's templates"))
-        return false;
+    if (!ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, *bytes)) return false;
     ZVLog("[UDDR_STATE] All_Template files are populated.");
     return true;
 }

@@ -21,11 +21,11 @@ public:
     // Shows the prompt of the tab "0" entry unless there is none or one is on screen: the accepting
     // button ("yesActionTitle", index 0) and, when "optional" is true, the declining one.
     void showDesignUpdateDialog();
-    // Index 0 while online: the design stamp taken over, the update marked in progress, then the
-    // restart keeping the cache aside (the user's documents and pictures untouched). "forceDesignPending"
-    // stays set until a design is installed: a relaunch that cannot install it (or a run that ends
-    // before) leaves the design on offer at the next launch. Any other answer, or no connection,
-    // changes nothing.
+    // Index 0 while online: the update marked in progress, then the restart keeping the cache aside
+    // (the user's documents and pictures untouched). "forceDesignPending" stays set until the
+    // installed design is committed with its content: a relaunch that cannot install it (or a run
+    // that ends before) leaves the design on offer at the next launch. Any other answer, or no
+    // connection, changes nothing.
     void clickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
 
     // A design change was announced ("forceDesignPending", set by the cache status) and has not
@@ -37,10 +37,10 @@ public:
     bool offerDesignUpdate();
 
     // Installs the announced bundles in order: each one that downloads whole (2xx) and unpacks
-    // with a usable all-templates file is installed and ends the update in progress, and the
-    // design no longer waits ("forceDesignPending" off). Answers whether a design was installed;
-    // when none was, the update stays in progress, the design stays announced and the stored
-    // templates stay as they were.
+    // with a usable all-templates file is installed and ends the update in progress; the design
+    // is claimed with the launch's step (`ZVDataSourceManager::claimInstalledDesign`). Answers
+    // whether a design was installed; when none was, the update stays in progress, the design
+    // stays announced and the stored templates stay as they were.
     bool downloadAllResources();
 
     // The tab "0" entry's prompt and "resources", or nothing (also when either is missing).

@@ -400,10 +400,7 @@ protected:
     }
 };
 
-// Not run yet: an install whose content request answers a 500, a cut answer or one emptied
-// leaves the new design neither installed nor offered again. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(ReplacingSteps, DISABLED_ADesignInstallEndedAtEachRequestLeavesAWholeStateOffline) { check(Step::Install); }
+TEST_F(ReplacingSteps, ADesignInstallEndedAtEachRequestLeavesAWholeStateOffline) { check(Step::Install); }
 TEST_F(ReplacingSteps, ARestartEndedAtEachRequestLeavesAWholeStateOffline) { check(Step::Restart); }
 TEST_F(ReplacingSteps, ACachedRelaunchEndedAtEachRequestLeavesAWholeStateOffline) { check(Step::CachedRelaunch); }
 TEST_F(ReplacingSteps, ARefreshEndedAtEachRequestLeavesAWholeStateOffline) { check(Step::Refresh); }

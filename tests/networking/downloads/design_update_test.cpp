@@ -5,6 +5,7 @@
 #include "../facade/NetFixture.h"
 
 #include "core/ZVCache.h"
+#include "core/ZVCommitPoint.h"
 #include "core/ZVDataSourceManager.h"
 #include "networking/ZLAppVersionUpdater.h"
 #include "networking/ZLRefreshRequestHandler.h"
@@ -173,7 +174,9 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     announceDesign(false, {bundleURL("missing.zip"), bundleURL("good.zip")});
     EXPECT_TRUE(updater.downloadAllResources());
     EXPECT_FALSE(updater.isUpdateInProgress());
-    EXPECT_FALSE(defaults.boolForKey("forceDesignPending")) << "installed: the design is had";
+    EXPECT_TRUE(defaults.boolForKey("forceDesignPending")) << "installed, its templates list staged: not yet committed";
+    ASSERT_TRUE(ZVCommitPoint::commit("the launch's content"));
+    EXPECT_FALSE(defaults.boolForKey("forceDesignPending")) << "installed and committed: the design is had";
     ASSERT_EQ(handed.size(), 1u);
     const Json& kind = handed[0]["templates"]["1"];
     EXPECT_TRUE(kind.contains("home.html"));
@@ -185,6 +188,61 @@ TEST_F(DesignUpdateTest, OnlyABundleThatDownloadsWholeAndHoldsTheTemplatesInstal
     EXPECT_FALSE(platform::fileExists(root + "/resources_6.0.x/" + netId() + "/json")) << "the bundle's answers are not kept";
     EXPECT_FALSE(platform::fileExists(root + "/resources_5.0.x"));
     EXPECT_FALSE(platform::fileExists(root + "/good.zip"));
+}
+
+// An installed design is claimed only with the step that installs it: until the launch's content
+// commits, the stored status does not claim it and it stays on offer; a step called off (the
+// relaunch from the cached content) or a run ended before the commit (the next start) leaves the
+// design unclaimed, on offer, and the templates list of before.
+TEST_F(DesignUpdateTest, AnInstalledDesignIsClaimedOnlyWithTheCommitOfItsStep) {
+    auto& updater = ZLUserDrivenDesignUpdater::shared();
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const std::string device = ZVUtilities::isIpadApp() ? "Tablet" : "Smartphone";
+    const std::string scratch = platform::Paths::homeRoot() + "/scratch.zip";
+    const std::string newList = R"({"templates": {"1": {"home.html": "<html>new {jsonStr}</html>"}}})";
+    serve("good.zip", zipOf(scratch, {{netId() + "/json/" + device + "/getAllActiveTemplate", newList}}));
+    const auto status = [](const std::string& design) {
+        return Json{{"cache", Json::array({Json{{"tab", "0"}, {"updated_datetime", design}}})}}.dump();
+    };
+    const auto committedDesignStamp = [] {
+        const auto text = ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::PreviousStatus);
+        const auto parsed = text ? platform::parseJson(*text) : std::nullopt;
+        return parsed ? platform::textForKey((*parsed)["cache"][0], "updated_datetime") : std::string();
+    };
+    enum class End { Committed, CalledOff, RunEnded };
+    for (const End end : {End::Committed, End::CalledOff, End::RunEnded}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        // The last launch stored the status announcing design "2" and kept design "1" with its list.
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, status("1")));
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::LatestStatus, status("2")));
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::TemplatesList, R"({"templates": {"1": {"home.html": "old"}}})"));
+        ASSERT_TRUE(ZVCommitPoint::commit("the last launch"));
+        defaults.setBool(true, "forceDesignPending");
+        announceDesign(false, {bundleURL("good.zip")});
+        Json announced = ZVDataSourceManager::sharedInstance().cacheStatus();
+        announced[1]["updated_datetime"] = "2";
+        ZVDataSourceManager::sharedInstance().setCacheStatus(announced);
+
+        // The install's restart stages its new status; the bundle installs during its launch.
+        ZVCommitPoint::begin("the install's status");
+        ASSERT_TRUE(ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, status("1")));
+        updater.setIsUpdateInProgress(true);
+        ASSERT_TRUE(updater.downloadAllResources());
+        EXPECT_EQ(committedDesignStamp(), "1") << "claimed before the step's content is in";
+        EXPECT_TRUE(defaults.boolForKey("forceDesignPending"));
+
+        switch (end) {
+        case End::Committed: ASSERT_TRUE(ZVCommitPoint::commit("the launch's content")); break;
+        case End::CalledOff: ZVCache::sharedCache().nuetralizeRefresh(); break;
+        case End::RunEnded: ZVCommitPoint::recover(); break;
+        }
+        const bool had = end == End::Committed;
+        EXPECT_EQ(committedDesignStamp(), had ? "2" : "1");
+        EXPECT_EQ(defaults.boolForKey("forceDesignPending"), !had) << "the design stays on offer until it is had";
+        EXPECT_EQ(ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::TemplatesList).value_or("").find("new") != std::string::npos, had);
+        EXPECT_FALSE(ZVCommitPoint::isOpen());
+        handed.clear();
+    }
 }
 
 // A design bundle past its bounds, its templates included, installs nothing: the stored templates
