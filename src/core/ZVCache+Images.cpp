@@ -307,8 +307,26 @@ void ZVCache::nuetralizeRefresh() {
     const platform::Json* entries = status && status->is_object() ? platform::arrayForKey(*status, "cache") : nullptr;
     const bool whole = entries != nullptr;
     model.setCacheStatus(whole ? *entries : platform::Json::array());
-    if (whole && ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::PreviousStatus) != kept) {
-        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, *kept);
+    const auto before = ZVCommitPoint::readCommitted(ZVCommitPoint::Stamp::PreviousStatus);
+    // The announced design's stamp ("0") stays the one of the design the device has: only the
+    // commit of its install claims it, so a design on offer stays on offer.
+    std::string previous = whole ? *kept : std::string();
+    if (const auto had = ZVUtilities::objectFromString(before); whole && had && had->is_object()) {
+        platform::Json merged = *status;
+        bool changed = false;
+        const platform::Json* hadEntries = platform::arrayForKey(*had, "cache");
+        for (auto& entry : merged["cache"]) {
+            if (!entry.is_object() || platform::textForKey(entry, "tab") != "0" || !hadEntries) continue;
+            for (const auto& old : *hadEntries) {
+                if (!old.is_object() || platform::textForKey(old, "tab") != "0" || old == entry) continue;
+                entry = old;
+                changed = true;
+            }
+        }
+        if (changed) previous = merged.dump();
+    }
+    if (whole && before != previous) {
+        ZVCommitPoint::stage(ZVCommitPoint::Stamp::PreviousStatus, previous);
         ZVCommitPoint::commit("the kept data's status is both stamps", ZVCommitPoint::Hold::Stays);
     }
     model.persistCacheStatusDelta();

@@ -256,7 +256,10 @@ bool ZVHomeViewController::shouldStartLoad(platform::WebView& webView, const pla
     // The page's links open through the router's rows, never in this web view; another site's page
     // a row let through opens apart, as from any page of ours.
     if (navigationType == platform::NavigationType::LinkClicked) {
-        if (answer && webView.wouldLeaveOwnPageFor(request, navigationType)) takesOutsidePage(webView, request);
+        if (answer && ZVLinkRule::kindOf(request.url) == ZVLinkKind::Web) {
+            ZVLog("[LINKS] another site's page %s opens in the in-app browser", platform::WebView::commandWordOf(request.url).c_str());
+            loadInAppBrowserWithRequest(request);
+        }
         answer = false;
     }
     if (navigationType == platform::NavigationType::Other && homeTextContains(url, "php_json/article")) answer = false;

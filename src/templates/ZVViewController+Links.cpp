@@ -147,15 +147,6 @@ void ZVViewController::didClickFrameLink(platform::WebView&, const platform::Url
     loadInAppBrowserWithRequest(platform::UrlRequest(request.url));
 }
 
-bool ZVViewController::takesOutsidePage(platform::WebView&, const platform::UrlRequest& request) {
-    // Another site's page that a row or a screen's own rule let through (a script's move, a form,
-    // a marker of a row in its query) opens in the in-app browser: our page stays behind it.
-    ZVLog("[LINKS] another site's page %s opens in the in-app browser, not in place of our page",
-          platform::WebView::commandWordOf(request.url).c_str());
-    loadInAppBrowserWithRequest(request);
-    return true;
-}
-
 std::optional<int64_t> ZVViewController::iTunesAppIdFromUrl(const platform::Url& url) {
     std::string text = url.absoluteString();
     if (const size_t query = text.find('?'); query != std::string::npos) text.resize(query);

@@ -984,7 +984,6 @@ public:
     // A frame's link a person clicked (an ad's, aimed at the whole page or a new window): shown
     // in the in-app browser, never routed as the page's (ZVViewController+Links.cpp).
     void didClickFrameLink(platform::WebView& webView, const platform::UrlRequest& request) override;
-    bool takesOutsidePage(platform::WebView& webView, const platform::UrlRequest& request) override;
     // Whether the top screen of the application's navigation stack is a template screen (the
     // sections page among them) or the side section menu.
     static bool isTopVCHasWebRequest();

@@ -353,14 +353,6 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         if (fromProgram) pendingProgramLoad_.reset();
         return false;
     }
-    // Our page is never replaced in place by another site's page, whichever answer let it through:
-    // the delegate may show it apart. The program's own loads go as they are.
-    if (!fromProgram && delegate_ && wouldLeaveOwnPageFor(request, type) && delegate_->takesOutsidePage(*this, request)) {
-        r.allowed = false;
-        r.refusal = "outside page shown apart";
-        record(std::move(r));
-        return false;
-    }
     record(std::move(r));
     if (isMainFrame) {
         // Whose the page is, is decided when it commits (reportCommitted), by what it then shows.
@@ -374,13 +366,6 @@ bool WebView::decidePolicy(const UrlRequest& asked, NavigationType type, bool is
         loading_ = true;
     }
     return true;
-}
-
-bool WebView::wouldLeaveOwnPageFor(const UrlRequest& request, NavigationType type) const {
-    // The page's history is no move of its own.
-    const bool moves = type != NavigationType::BackForward && type != NavigationType::Reload &&
-                       type != NavigationType::FormResubmitted;
-    return pageIsOwn_ && moves && request.url.isWebUrl() && !isBridgeUrl(request.url) && !isOwnPage(request.url);
 }
 
 void WebView::reportCommitted(const Url& committed, bool programContent) {

@@ -77,11 +77,6 @@ public:
     // is aimed at the whole page or at a new window. The page stays; it is not the page's
     // navigation and never a command. An http(s) address to show elsewhere, if at all.
     virtual void didClickFrameLink(WebView& /*webView*/, const UrlRequest& /*request*/) {}
-    // Our page is about to be replaced by a web page that is not ours, by a move of the page's own
-    // (a link, its script, a form) that shouldStartLoad let through. Answering true takes the page
-    // elsewhere (the delegate shows it apart, with a way back) and the page stays; false lets it
-    // load in place.
-    virtual bool takesOutsidePage(WebView& /*webView*/, const UrlRequest& /*request*/) { return false; }
 };
 
 class WebView : public View {
@@ -219,9 +214,6 @@ public:
         std::vector<std::string> outsidePageCommands;
     };
     void setPageRule(PageRule rule) { pageRule_ = std::move(rule); }
-    // Whether the load would put another site's web page in place of our page by a move of the
-    // page's own (its history aside): what the delegate's takesOutsidePage is asked about.
-    bool wouldLeaveOwnPageFor(const UrlRequest& request, NavigationType type) const;
     // What the rule says of a load is read through ZVPageLoad (core/ZVBridgeCommandUrl.h), which
     // makes the command a page may send and tells a screen whether a load is its page's to route.
     // The rule's own answers (showsOwnPage, acceptsCommand, below) are for the backends and for it.

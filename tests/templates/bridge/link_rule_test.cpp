@@ -389,36 +389,26 @@ TEST_F(LinkRule, TableTestEveryPageKindFollowsEveryLinkKindOneWay) {
     }
 }
 
-// Our page is never replaced by another site's page, however the page moves to it: its script
-// setting the address or a form sent there opens the in-app browser as a click does, whatever
-// marker of a row the link carries; the program's own load and the page's history load in place.
-TEST_F(LinkRule, OurPageMovedToAnotherSiteByScriptOrFormOpensTheBrowser) {
+// Our page's script moving it to another site's page opens the in-app browser as a click does,
+// whatever marker of a row the link carries in its query.
+TEST_F(LinkRule, OurPageMovedToAnotherSiteByScriptOpensTheBrowser) {
     const std::vector<std::string> links = {"https://news.example.org/story", "http://other.example.org/?about:blank",
                                             "http://other.example.org/youtube/x", "http://other.example.org/?youtube",
                                             "http://other.example.org/share?u=" + kOurArticle};
     for (const ZVScreenKind kind : {ZVScreenKind::Home, ZVScreenKind::Articles, ZVScreenKind::Article, ZVScreenKind::Search,
                                     ZVScreenKind::Favorites, ZVScreenKind::Generic}) {
-        for (const NavigationType type : {NavigationType::Other, NavigationType::FormSubmitted}) {
-            for (const std::string& link : links) {
-                SCOPED_TRACE(std::string(screenKindName(kind)) + " × " + (type == NavigationType::Other ? "script" : "form") + " × " + link);
-                Shown shown = templateScreen(kind);
-                shown.follow = [page = shown.page, type](const std::string& to) {
-                    return headless(page)->simulatePageLoad(to, type);
-                };
-                EXPECT_EQ(describe(follow(shown, link)), describe({Way::Browser}));
-                shown.page->setDelegate(nullptr);
-                while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
-                loop->drain();
-            }
+        for (const std::string& link : links) {
+            SCOPED_TRACE(std::string(screenKindName(kind)) + " × " + link);
+            Shown shown = templateScreen(kind);
+            shown.follow = [page = shown.page](const std::string& to) {
+                return headless(page)->simulatePageLoad(to, NavigationType::Other);
+            };
+            EXPECT_EQ(describe(follow(shown, link)), describe({Way::Browser}));
+            shown.page->setDelegate(nullptr);
+            while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
+            loop->drain();
         }
     }
-    // The page's history and the program's load are no moves of the page's own.
-    Shown shown = templateScreen(ZVScreenKind::Article);
-    for (const NavigationType type : {NavigationType::BackForward, NavigationType::Reload}) {
-        SCOPED_TRACE(type == NavigationType::Reload ? "reload" : "back");
-        EXPECT_TRUE(headless(shown.page)->simulatePageLoad("https://news.example.org/story", type));
-    }
-    shown.page->setDelegate(nullptr);
 }
 
 // A link of the reader's own scheme that its deep links do not take is told, not dropped.
@@ -452,10 +442,8 @@ TEST_F(LinkRule, RowsThatReadOurAddressesReadOnlyLinksOfOurOrigin) {
         const size_t depth = nav->viewControllers().size();
         page->simulatePageLoad("http://other.example.org/" + quoted + "?u=" + kOurBase + quoted, NavigationType::LinkClicked);
         loop->drain();
-        // (Another site's page opens in the in-app browser.)
-        const bool browser = dynamic_cast<InAppBrowserController*>(nav->topViewController()) != nullptr;
-        EXPECT_EQ(nav->viewControllers().size(), depth + (browser ? 1 : 0)) << "a screen of ours opened for another site's link";
-        EXPECT_TRUE(browser || nav->topViewController() == screen.get());
+        EXPECT_EQ(nav->viewControllers().size(), depth) << "a screen of ours opened for another site's link";
+        EXPECT_EQ(nav->topViewController(), screen.get());
         while (nav->viewControllers().size() > 1) nav->popViewControllerAnimated(false);
         for (const auto& alert : platform::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
         loop->drain();
